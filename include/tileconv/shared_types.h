@@ -1,0 +1,39 @@
+// Records shared by every part of the converter.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace tileconv {
+
+// One 8x8 cell at 4 bits per pixel. Words 2r and 2r+1 hold row r (0 = top),
+// pixels 0-3 and 4-7. Stored little-endian a row is four bytes, the left pixel
+// of each pair in the high nibble: the low byte holds pixels 0 and 1, the high
+// byte pixels 2 and 3.
+using Pattern = std::array<std::uint16_t, 16>;
+
+// Bits 0-13 pattern index, bit 14 left-right mirror, bit 15 top-bottom mirror.
+using MapWord = std::uint16_t;
+
+inline constexpr MapWord kMirrorLeftRight = 0x4000;
+inline constexpr MapWord kMirrorTopBottom = 0x8000;
+inline constexpr MapWord kMirrorBoth = 0xC000;
+
+// The index field of a map word has 14 bits, so this many patterns at most.
+inline constexpr int kMaxPatterns = 16384;
+
+// 0x0RGB, four bits per component.
+using ColourWord = std::uint16_t;
+
+// One record of the job list. A scan overwrites only the fields it converts.
+struct JobRecord {
+    std::string bitmap_name;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::string name;
+};
+
+}  // namespace tileconv

@@ -1,0 +1,60 @@
+#include "bitmap/rle8.h"
+
+#include <algorithm>
+
+namespace tileconv {
+
+std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
+                                      std::int64_t width, std::int64_t height) {
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height), 0);
+    std::int64_t column = 0;
+    std::int64_t row = 0;
+    std::size_t at = 0;
+
+    // Puts `count` pixels of `index` at the current position, dropping those
+    // past the row's end.
+    auto put_run = [&](std::int64_t count, std::uint8_t index) {
+        if (column < width) {
+            std::int64_t n = std::min(count, width - column);
+            std::fill_n(picture.begin() + row * width + column, n, index);
+        }
+        column += count;
+    };
+
+    while (row < height && size - at >= 2) {
+        std::uint8_t first = data[at];
+        std::uint8_t second = data[at + 1];
+        at += 2;
+        if (first > 0) {
+            put_run(first, second);
+            continue;
+        }
+        if (second == 0) {
+            ++row;
+            column = 0;
+        } else if (second == 1) {
+            break;
+        } else if (second == 2) {
+            if (size - at < 2) {
+                break;
+            }
+            column += data[at];
+            row += data[at + 1];
+            at += 2;
+        } else {
+            std::size_t count = second;
+            std::size_t available = std::min(count, size - at);
+            for (std::size_t i = 0; i < available; ++i) {
+                put_run(1, data[at + i]);
+            }
+            if (available < count) {
+                break;
+            }
+            at += count + (count & 1);
+            at = std::min(at, size);
+        }
+    }
+    return picture;
+}
+
+}  // namespace tileconv

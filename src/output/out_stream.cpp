@@ -1,0 +1,99 @@
+#include "output/out_stream.h"
+
+#include <cstring>
+
+namespace tileconv {
+
+namespace {
+
+void flush_buffer(OutStream& out) {
+    if (out.used == 0) {
+        return;
+    }
+    if (!out.failed && out.file != nullptr) {
+        if (std::fwrite(out.buffer.get(), 1, out.used, out.file) != out.used) {
+            out.failed = true;
+        }
+    }
+    out.used = 0;
+}
+
+}  // namespace
+
+int out_open(OutStream& out, const std::string& path, StreamMode mode) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return -1;
+    }
+    // Our own buffer does the batching; the stream's would only copy twice.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    out.file = file;
+    out.path = path;
+    out.mode = mode;
+    if (!out.buffer) {
+        out.buffer = std::make_unique<char[]>(kOutBufferSize);
+    }
+    out.used = 0;
+    out.failed = false;
+    return 0;
+}
+
+bool out_is_open(const OutStream& out) { return out.file != nullptr; }
+
+char* out_reserve(OutStream& out, std::size_t size) {
+    if (kOutBufferSize - out.used < size) {
+        flush_buffer(out);
+    }
+    return out.buffer.get() + out.used;
+}
+
+void out_commit(OutStream& out, std::size_t size) { out.used += size; }
+
+void out_put_raw(OutStream& out, const char* bytes, std::size_t size) {
+    while (size > 0) {
+        if (out.used == kOutBufferSize) {
+            flush_buffer(out);
+        }
+        std::size_t room = kOutBufferSize - out.used;
+        std::size_t part = size < room ? size : room;
+        std::memcpy(out.buffer.get() + out.used, bytes, part);
+        out.used += part;
+        bytes += part;
+        size -= part;
+    }
+}
+
+void out_put_text(OutStream& out, std::string_view text) {
+    if (out.mode == StreamMode::kBinary) {
+        out_put_raw(out, text.data(), text.size());
+        return;
+    }
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t lf = text.find('\n', start);
+        if (lf == std::string_view::npos) {
+            out_put_raw(out, text.data() + start, text.size() - start);
+            return;
+        }
+        out_put_raw(out, text.data() + start, lf - start);
+        out_put_raw(out, "\r\n", 2);
+        start = lf + 1;
+    }
+}
+
+int out_close(OutStream& out) {
+    if (out.file == nullptr) {
+        return 0;
+    }
+    flush_buffer(out);
+    if (std::fflush(out.file) != 0) {
+        out.failed = true;
+    }
+    if (std::fclose(out.file) != 0) {
+        out.failed = true;
+    }
+    out.file = nullptr;
+    return out.failed ? -1 : 0;
+}
+
+}  // namespace tileconv

@@ -1,0 +1,79 @@
+#include "output/source_text.h"
+
+#include <string>
+
+namespace tileconv {
+
+namespace {
+
+// Appends `count` values as one line: a tab, the values, a line feed.
+void put_value_line(OutStream& out, const std::uint16_t* values, std::size_t count) {
+    std::size_t size = 1 + count * kValueTextSize + 2;
+    char* at = out_reserve(out, size);
+    char* start = at;
+    *at++ = '\t';
+    for (std::size_t i = 0; i < count; ++i) {
+        format_value(at, values[i]);
+        at += kValueTextSize;
+    }
+    at = out_line_end(out, at);
+    out_commit(out, static_cast<std::size_t>(at - start));
+}
+
+std::string define_line(std::string_view prefix, std::string_view name, long long value) {
+    std::string line(prefix);
+    line += name;
+    line += ' ';
+    line += std::to_string(value);
+    line += '\n';
+    return line;
+}
+
+}  // namespace
+
+void write_palette_block(OutStream& out, std::string_view name, const ColourWord (&colours)[16]) {
+    std::string header = "short pal_";
+    header += name;
+    header += "[]={\n";
+    out_put_text(out, header);
+    put_value_line(out, colours, 8);
+    put_value_line(out, colours + 8, 8);
+    out_put_text(out, "};\n");
+}
+
+void write_map_begin(OutStream& out, std::string_view name) {
+    std::string header = "unsigned short ";
+    header += name;
+    header += "[]={\n";
+    out_put_text(out, header);
+}
+
+void write_map_row_begin(OutStream& out) { out_put_text(out, "\t"); }
+
+void write_map_row_end(OutStream& out) { out_put_text(out, "\n"); }
+
+void write_map_end(OutStream& out) { out_put_text(out, "};\n"); }
+
+void write_size_defines(OutStream& out, std::string_view name, std::int32_t width,
+                        std::int32_t height) {
+    out_put_text(out, define_line("#define W_", name, (static_cast<long long>(width) + 7) / 8));
+    out_put_text(out, define_line("#define H_", name, (static_cast<long long>(height) + 7) / 8));
+}
+
+void write_pattern_block(OutStream& out, BinaryStream& binary, const PatternPool& pool) {
+    out_put_text(out, "\n#define MAX_PCG " + std::to_string(pool.count) + "\n");
+    out_put_text(out, "unsigned short PCG_DAT[]={\n");
+    for (std::int32_t k = 0; k < pool.count; ++k) {
+        const Pattern& pattern = pool.patterns[static_cast<std::size_t>(k)];
+        put_value_line(out, pattern.data(), 8);
+        put_value_line(out, pattern.data() + 8, 8);
+        if (binary.binary_on != 0) {
+            for (std::uint16_t word : pattern) {
+                binary_put_word(binary, word);
+            }
+        }
+    }
+    out_put_text(out, "};\n");
+}
+
+}  // namespace tileconv
