@@ -1,1 +1,67 @@
 #include <gtest/gtest.h>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/rle8.h"
+
+namespace tileconv {
+namespace {
+
+TEST(RowStride, RoundsEightBitRowsUpToFourBytes) {
+    struct Case {
+        std::int32_t width;
+        std::uint16_t bits;
+        std::int64_t stride;
+    } cases[] = {
+        {8, 8, 8},  {10, 8, 12}, {1, 8, 4},  {37, 8, 40}, {0, 8, 0}, {-5, 8, 0},
+        {65536, 8, 65536},  // the whole 32-bit width counts
+        {INT32_MAX, 8, 2147483648LL},
+        {10, 4, 8}, {10, 24, 32},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(stored_row_stride(c.width, c.bits), c.stride) << c.width << " x " << c.bits;
+    }
+}
+
+TEST(PixelOffset, BottomUpStoresTheTopRowLast) {
+    LoadedBitmap bitmap;
+    bitmap.width = 10;
+    bitmap.height = 16;
+    bitmap.stride = 12;
+    EXPECT_EQ(pixel_offset(bitmap, 0, 0), 15 * 12);
+    EXPECT_EQ(pixel_offset(bitmap, 3, 1), 14 * 12 + 3);
+    EXPECT_EQ(pixel_offset(bitmap, 9, 15), 9);
+    bitmap.height = -16;  // top-down
+    EXPECT_EQ(pixel_offset(bitmap, 0, 0), 0);
+    EXPECT_EQ(pixel_offset(bitmap, 3, 1), 12 + 3);
+}
+
+std::vector<std::uint8_t> decode(const std::vector<std::uint8_t>& data, int width, int height) {
+    return decode_rle8(data.data(), data.size(), width, height);
+}
+
+TEST(Rle8, DecodesRunsLiteralsLineEndsAndMoves) {
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> data;
+        int width, height;
+        std::vector<std::uint8_t> picture;  // stored rows, bottom row first
+    } cases[] = {
+        {"runs and end of line", {2, 7, 1, 9, 0, 0, 3, 5, 0, 1}, 3, 2, {7, 7, 9, 5, 5, 5}},
+        {"odd literal is padded", {0, 3, 1, 2, 3, 0, 1, 4, 0, 1}, 4, 1, {1, 2, 3, 4}},
+        {"even literal", {0, 4, 1, 2, 3, 4, 0, 1}, 4, 1, {1, 2, 3, 4}},
+        {"move right and up", {0, 2, 1, 1, 1, 6, 0, 1}, 3, 2, {0, 0, 0, 0, 6, 0}},
+        {"pixels past the row are dropped", {5, 3, 0, 0, 1, 4}, 2, 2, {3, 3, 4, 0}},
+        {"rows past the last are dropped", {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, 1, 2, {1, 2}},
+        {"data ending early leaves zeros", {2, 8}, 2, 2, {8, 8, 0, 0}},
+        {"a literal cut short keeps what is there", {0, 5, 1, 2}, 4, 1, {1, 2, 0, 0}},
+        {"a move cut short", {1, 4, 0, 2, 1}, 2, 1, {4, 0}},
+        {"end of bitmap stops", {0, 1, 2, 9}, 2, 1, {0, 0}},
+        {"no data", {}, 2, 1, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(decode(c.data, c.width, c.height), c.picture) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tileconv

@@ -1,1 +1,80 @@
 #include <gtest/gtest.h>
+
+#include "convert/convert.h"
+
+namespace tileconv {
+namespace {
+
+TEST(ColourWord, KeepsTheTopFourBitsOfEachComponent) {
+    struct Case {
+        std::uint8_t blue, green, red;
+        ColourWord word;
+    } cases[] = {
+        {0xFF, 0x80, 0x10, 0x018F},
+        {0x00, 0x00, 0x00, 0x0000},
+        {0xFF, 0xFF, 0xFF, 0x0FFF},
+        {0x0F, 0x0F, 0x0F, 0x0000},
+        {0x10, 0x20, 0x30, 0x0321},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(colour_word(c.blue, c.green, c.red), c.word);
+    }
+}
+
+// A bottom-up 8-bit picture held as a plain pixel area.
+LoadedBitmap picture_of(int width, int height, const std::vector<std::uint8_t>& top_down_rows,
+                        bool top_down = false) {
+    LoadedBitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = top_down ? -height : height;
+    bitmap.bits_per_pixel = 8;
+    bitmap.stride = stored_row_stride(width, 8);
+    bitmap.decoded.assign(static_cast<std::size_t>(bitmap.stride * height), 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            bitmap.decoded[static_cast<std::size_t>(pixel_offset(bitmap, x, y))] =
+                top_down_rows[static_cast<std::size_t>(y * width + x)];
+        }
+    }
+    bitmap.pixels = bitmap.decoded.data();
+    return bitmap;
+}
+
+TEST(EncodeCell, PacksTwoPixelsPerByteLeftPixelHigh) {
+    std::vector<std::uint8_t> rows(10 * 9, 0);
+    for (int x = 0; x < 8; ++x) {
+        rows[1 * 10 + 1 + x] = static_cast<std::uint8_t>(x + 1);   // row 0 of the cell at (1, 1)
+        rows[8 * 10 + 1 + x] = static_cast<std::uint8_t>(15 - x);  // row 7
+    }
+    for (bool top_down : {false, true}) {
+        LoadedBitmap bitmap = picture_of(10, 9, rows, top_down);
+        Pattern cell = encode_cell(bitmap, 1, 1);
+        EXPECT_EQ(cell[0], 0x3412);
+        EXPECT_EQ(cell[1], 0x7856);
+        EXPECT_EQ(cell[14], 0xDCFE);
+        EXPECT_EQ(cell[15], 0x98BA);
+        for (int j = 2; j < 14; ++j) {
+            EXPECT_EQ(cell[j], 0) << j;
+        }
+    }
+}
+
+TEST(EncodeCell, IndicesAbove15SpillIntoTheNibbleToTheirLeft) {
+    std::vector<std::uint8_t> rows(8 * 8, 0);
+    // Pixels 0x12, 0x34, 0x56, 0x78 give v = 0x13578: each index's high nibble
+    // is ORed into its left neighbour's, and only the low 16 bits count.
+    rows[0] = 0x12;
+    rows[1] = 0x34;
+    rows[2] = 0x56;
+    rows[3] = 0x78;
+    rows[4] = 0xFF;
+    LoadedBitmap bitmap = picture_of(8, 8, rows);
+    Pattern cell = encode_cell(bitmap, 0, 0);
+    EXPECT_EQ(cell[0], 0x7835);
+    // Pixels 0xFF, 0, 0, 0 give v = 0xFF000: the low nibble of 0xFF lands in
+    // pixel 0, its high nibble is cut off.
+    EXPECT_EQ(cell[1], 0x00F0);
+}
+
+}  // namespace
+}  // namespace tileconv

@@ -1,1 +1,125 @@
 #include <gtest/gtest.h>
+
+#include "pool/pattern_pool.h"
+
+namespace tileconv {
+namespace {
+
+// Pattern with no symmetry: row 0 "12345678", row 7 "00000009".
+const Pattern kPlain = {0x3412, 0x7856, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0000, 0x0900};
+// Its left-right mirror: row 0 "87654321", row 7 "90000000".
+const Pattern kLeftRight = {0x6587, 0x2143, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0090, 0x0000};
+// Top-bottom: row 0 "00000009", row 7 "12345678".
+const Pattern kTopBottom = {0x0000, 0x0900, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3412, 0x7856};
+// 180-degree turn: row 0 "90000000", row 7 "87654321".
+const Pattern kTurned = {0x0090, 0x0000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x6587, 0x2143};
+
+TEST(MirrorGroup, ReversesTheFourPixelsOfAWord) {
+    EXPECT_EQ(mirror_group(0x3412), 0x2143);
+    EXPECT_EQ(mirror_group(0x0000), 0x0000);
+    EXPECT_EQ(mirror_group(0xF000), 0x000F);
+    EXPECT_EQ(mirror_group(0x1234), 0x4321);
+}
+
+TEST(PatternPool, StartsWithTheBlankPattern) {
+    PatternPool pool = pool_init();
+    ASSERT_EQ(pool.count, 1);
+    EXPECT_EQ(pool.patterns.size(), 1u);
+    EXPECT_EQ(pool.patterns[0], Pattern{});
+    EXPECT_EQ(find_or_add_pattern(pool, Pattern{}), 0x0000);
+    EXPECT_EQ(pool.count, 1);
+}
+
+TEST(PatternPool, MirroredCellsShareTheStoredPatternWithFlags) {
+    PatternPool pool = pool_init();
+    EXPECT_EQ(find_or_add_pattern(pool, kPlain), 0x0001);
+    EXPECT_EQ(pool.count, 2);
+    struct Case {
+        const char* what;
+        Pattern cell;
+        std::int32_t word;
+    } cases[] = {
+        {"same", kPlain, 0x0001},
+        {"left-right", kLeftRight, 0x4001},
+        {"top-bottom", kTopBottom, 0x8001},
+        {"turned", kTurned, 0xC001},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_or_add_pattern(pool, c.cell), c.word) << c.what;
+    }
+    EXPECT_EQ(pool.count, 2);
+    EXPECT_EQ(pool.patterns[1], kPlain);
+}
+
+TEST(PatternPool, ANewPatternIsStoredAsTheCellItself) {
+    PatternPool pool = pool_init();
+    EXPECT_EQ(find_or_add_pattern(pool, kTurned), 0x0001);
+    EXPECT_EQ(pool.patterns[1], kTurned);
+    EXPECT_EQ(find_or_add_pattern(pool, kPlain), 0xC001);
+}
+
+TEST(PatternPool, TestOrderDecidesTheFlagsOfSymmetricPatterns) {
+    // Row 3 "11111111": symmetric left-right, not top-bottom.
+    Pattern bar{};
+    bar[6] = bar[7] = 0x1111;
+    // Rows 3 and 4 "12000000": symmetric top-bottom only. Its left-right mirror
+    // is also its turn, and the left-right test comes first.
+    Pattern band{};
+    band[6] = band[8] = 0x0012;
+    Pattern band_mirrored{};
+    band_mirrored[7] = band_mirrored[9] = 0x2100;
+    // Symmetric every way: the plain index wins.
+    Pattern frame{};
+    for (int j = 0; j < 16; ++j) {
+        frame[j] = 0x5555;
+    }
+
+    PatternPool pool = pool_init();
+    EXPECT_EQ(find_or_add_pattern(pool, bar), 0x0001);
+    EXPECT_EQ(find_or_add_pattern(pool, band), 0x0002);
+    EXPECT_EQ(find_or_add_pattern(pool, frame), 0x0003);
+
+    Pattern bar_top_bottom{};
+    bar_top_bottom[8] = bar_top_bottom[9] = 0x1111;  // row 4
+    struct Case {
+        const char* what;
+        Pattern cell;
+        std::int32_t word;
+    } cases[] = {
+        {"left-right symmetric, same", bar, 0x0001},
+        {"left-right symmetric, turned", bar_top_bottom, 0x8001},
+        {"top-bottom symmetric, same", band, 0x0002},
+        {"top-bottom symmetric, mirrored", band_mirrored, 0x4002},
+        {"fully symmetric", frame, 0x0003},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(find_or_add_pattern(pool, c.cell), c.word) << c.what;
+    }
+    EXPECT_EQ(pool.count, 4);
+}
+
+// Cells whose every test fails at the first word: word 0 is the number,
+// word 1 all pixels 15, the rest blank.
+Pattern numbered_cell(int k) {
+    Pattern cell{};
+    cell[0] = static_cast<std::uint16_t>(k);
+    cell[1] = 0xFFFF;
+    return cell;
+}
+
+TEST(PatternPool, GrowsOnePatternPerAdditionUpToTheLimit) {
+    PatternPool pool = pool_init();
+    for (int k = 1; k < kMaxPatterns; ++k) {
+        ASSERT_EQ(find_or_add_pattern(pool, numbered_cell(k)), k);
+        ASSERT_EQ(pool.count, k + 1);
+        ASSERT_EQ(pool.patterns.size(), static_cast<std::size_t>(k + 1));
+    }
+    EXPECT_EQ(pool.count, 16384);
+    // A full pool still finds what it holds, but takes nothing more.
+    EXPECT_EQ(find_or_add_pattern(pool, numbered_cell(16383)), 16383);
+    EXPECT_EQ(find_or_add_pattern(pool, numbered_cell(16384)), kPoolFull);
+    EXPECT_EQ(pool.count, 16384);
+}
+
+}  // namespace
+}  // namespace tileconv
