@@ -1,1 +1,334 @@
+// The built tileconv converting real BMP files: every byte of output.txt, of
+// the binary files and of standard output, and the exit status.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testkit/bmp_writer.h"
+#include "testkit/expected_text.h"
+#include "testkit/run_tool.h"
+
+namespace {
+
+using testkit::Picture;
+using testkit::Words;
+
+// Pattern A has no symmetry; B is left-right symmetric.
+const std::vector<std::string> kA = {"12345678", "00000000", "00000000", "00000000",
+                                     "00000000", "00000000", "00000000", "00000009"};
+const std::vector<std::string> kALeftRight = {"87654321", "00000000", "00000000", "00000000",
+                                              "00000000", "00000000", "00000000", "90000000"};
+const std::vector<std::string> kATopBottom = {"00000009", "00000000", "00000000", "00000000",
+                                              "00000000", "00000000", "00000000", "12345678"};
+const std::vector<std::string> kATurned = {"90000000", "00000000", "00000000", "00000000",
+                                           "00000000", "00000000", "00000000", "87654321"};
+const std::vector<std::string> kB = {"00000000", "00000000", "00000000", "11111111",
+                                     "00000000", "00000000", "00000000", "00000000"};
+const std::array<std::uint16_t, 16> kBlankWords{};
+const std::array<std::uint16_t, 16> kAWords = {0x3412, 0x7856, 0, 0, 0, 0, 0, 0,
+                                               0,      0,      0, 0, 0, 0, 0, 0x0900};
+const std::array<std::uint16_t, 16> kBWords = {0, 0, 0, 0, 0, 0, 0x1111, 0x1111,
+                                               0, 0, 0, 0, 0, 0, 0,      0};
+
+const std::string kNotFound = "\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kCannotCreate = "\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+const std::string kNotBmp =
+    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kNot256 =
+    "\x82\x51\x82\x54\x82\x55\x90\x46\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kCompressed =
+    " \x82\xCD\x88\xB3\x8F\x6B\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF"
+    "\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+const std::string kOutside =
+    " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
+    "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+const std::string kCutShort =
+    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+
+// 32 x 16: A and its three mirrors, then B, A, a blank cell and B again.
+Picture first_picture() {
+    Picture picture = testkit::blank_picture(32, 16);
+    testkit::draw_cell(picture, 0, 0, kA);
+    testkit::draw_cell(picture, 8, 0, kALeftRight);
+    testkit::draw_cell(picture, 16, 0, kATopBottom);
+    testkit::draw_cell(picture, 24, 0, kATurned);
+    testkit::draw_cell(picture, 0, 8, kB);
+    testkit::draw_cell(picture, 8, 8, kA);
+    testkit::draw_cell(picture, 24, 8, kB);
+    return picture;
+}
+
+// 32 x 16 with cells off the 8-pixel grid, at (3, 5), (11, 5) and (19, 5).
+Picture second_picture() {
+    Picture picture = testkit::blank_picture(32, 16);
+    testkit::draw_cell(picture, 3, 5, kALeftRight);
+    testkit::draw_cell(picture, 11, 5, kA);
+    testkit::draw_cell(picture, 19, 5, kATurned);
+    return picture;
+}
+
+Picture a_alone() {
+    Picture picture = testkit::blank_picture(8, 8);
+    testkit::draw_cell(picture, 0, 0, kA);
+    return picture;
+}
+
+const Words kFirstRow0 = {0x0001, 0x4001, 0x8001, 0xC001};
+const Words kFirstRow1 = {0x0002, 0x0001, 0x0000, 0x0002};
+
+TEST(Convert, RecordsShareOnePatternTableWithMirrorFlags) {
+    testkit::ScratchDir dir;
+    dir.write("p1.bmp", testkit::bmp_bytes(first_picture()));
+    dir.write("p2.bmp", testkit::bmp_bytes(second_picture()));
+    dir.write("tilejob.txt", "p1.bmp 0 0 32 16 first\r\np2.bmp 3 5 20 8 second\r\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    Words palette = testkit::default_palette();
+    EXPECT_EQ(dir.read("output.txt"),
+              testkit::record_text("first", palette, {kFirstRow0, kFirstRow1}, 4, 2) +
+                  testkit::record_text("second", palette, {{0x4001, 0x0001, 0xC001}}, 3, 1) +
+                  testkit::pattern_block({kBlankWords, kAWords, kBWords}));
+}
+
+testkit::BmpOptions bmp_options(bool top_down, std::uint32_t header_size, bool rle8) {
+    testkit::BmpOptions options;
+    options.top_down = top_down;
+    options.info_header_size = header_size;
+    options.rle8 = rle8;
+    return options;
+}
+
+TEST(Convert, StorageVariantsGiveTheSameResult) {
+    struct Variant {
+        const char* what;
+        testkit::BmpOptions options;
+    } variants[] = {
+        {"bottom-up, 40-byte header", {}},
+        {"top-down", bmp_options(true, 40, false)},
+        {"108-byte header", bmp_options(false, 108, false)},
+        {"124-byte header", bmp_options(false, 124, false)},
+        {"RLE8", bmp_options(false, 40, true)},
+        {"RLE8, 124-byte header", bmp_options(false, 124, true)},
+    };
+    std::string expected = testkit::record_text("first", testkit::default_palette(),
+                                                {kFirstRow0, kFirstRow1}, 4, 2) +
+                           testkit::pattern_block({kBlankWords, kAWords, kBWords});
+    for (const Variant& v : variants) {
+        testkit::ScratchDir dir;
+        dir.write("p1.bmp", testkit::bmp_bytes(first_picture(), v.options));
+        dir.write("tilejob.txt", "p1.bmp 0 0 32 16 first\n");
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 0) << v.what;
+        EXPECT_EQ(run.output, "") << v.what;
+        EXPECT_EQ(dir.read("output.txt"), expected) << v.what;
+    }
+}
+
+TEST(Convert, RectanglesWithoutCellsStillWriteTheirBlocks) {
+    testkit::ScratchDir dir;
+    dir.write("a.bmp", testkit::bmp_bytes(a_alone()));
+    dir.write("tilejob.txt",
+              "a.bmp 0 0 8 0 flat\n"
+              "a.bmp 0 0 0 17 thin\n"
+              "a.bmp 0 0 -9 -9 neg\n"
+              "a.bmp 0 0 12 8 wide\n");  // 12 wide takes a second cell only if it fits
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    Words palette = testkit::default_palette();
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "a.bmp" + kOutside + "\n");
+    EXPECT_EQ(dir.read("output.txt"),
+              testkit::record_text("flat", palette, {}, 1, 0) +
+                  testkit::record_text("thin", palette, {{}, {}, {}}, 0, 3) +
+                  testkit::record_text("neg", palette, {}, 0, 0) +
+                  testkit::pattern_block({kBlankWords}));
+}
+
+TEST(Convert, ColourEntriesOutsideTheTableAreZero) {
+    testkit::ScratchDir dir;
+    testkit::BmpOptions four_colours;
+    four_colours.colours = {0x10FF80, 0xFFFFFF, 0x000000, 0x123456};
+    dir.write("a.bmp", testkit::bmp_bytes(a_alone(), four_colours));
+    dir.write("tilejob.txt", "a.bmp 0 0 8 8 few\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    Words palette(16, 0);
+    palette[0] = 0x1F8;
+    palette[1] = 0xFFF;
+    palette[3] = 0x135;
+    EXPECT_EQ(dir.read("output.txt"), testkit::record_text("few", palette, {{0x0001}}, 1, 1) +
+                                          testkit::pattern_block({kBlankWords, kAWords}));
+}
+
+// The binary stream: which names switch it on, and what each file receives.
+TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
+    std::string blank16x8 = testkit::bmp_bytes(testkit::blank_picture(16, 8));
+    std::string four_bit = blank16x8;
+    testkit::put_u16(four_bit, 28, 4);
+    struct Case {
+        const char* what;
+        std::string job;
+        std::vector<std::pair<std::string, std::string>> files;  // expected binary files
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"the 36-byte file", "z.bmp 0 0 16 8 stage1.bin\n",
+         {{"stage1.bin", std::string(36, '\0')}}, {}},
+        {".bin in the middle", "a.bmp 0 0 8 8 a.binx\n",
+         {{"a.binx", testkit::le_bytes({0x0001}) + testkit::le_bytes(Words(32, 0)).substr(0, 32) +
+                         testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
+         {}},
+        {"upper case does not count", "a.bmp 0 0 8 8 a.BIN\n", {}, {"a.BIN"}},
+        {"records before the switch send nothing; a rejected record switches it on",
+         "a.bmp 0 0 8 8 early\nfour.bmp 0 0 16 8 on.bin\nz.bmp 0 0 16 8 late\n",
+         {{"on.bin", testkit::le_bytes({0, 0}) + std::string(32, '\0') +
+                         testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
+         {}},
+        {"the same name again appends", "a.bmp 0 0 8 8 s.bin\na.bmp 0 0 8 8 s.bin\n",
+         {{"s.bin", testkit::le_bytes({1, 1}) + std::string(32, '\0') +
+                        testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
+         {}},
+        {"a new name takes over", "a.bmp 0 0 8 8 one.bin\nz.bmp 0 0 16 8 two.bin\n",
+         {{"one.bin", testkit::le_bytes({1})},
+          {"two.bin", testkit::le_bytes({0, 0}) + std::string(32, '\0') +
+                          testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        testkit::ScratchDir dir;
+        dir.write("a.bmp", testkit::bmp_bytes(a_alone()));
+        dir.write("z.bmp", blank16x8);
+        dir.write("four.bmp", four_bit);
+        dir.write("tilejob.txt", c.job);
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 0) << c.what;
+        for (const auto& [name, bytes] : c.files) {
+            EXPECT_EQ(dir.read(name), bytes) << c.what << ": " << name;
+        }
+        for (const std::string& name : c.absent) {
+            EXPECT_FALSE(dir.exists(name)) << c.what << ": " << name;
+        }
+    }
+}
+
+TEST(BinaryStream, TheBinNameIsAlsoTheIdentifierStem) {
+    testkit::ScratchDir dir;
+    dir.write("z.bmp", testkit::bmp_bytes(testkit::blank_picture(16, 8)));
+    dir.write("tilejob.txt", "z.bmp 0 0 16 8 stage1.bin\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(dir.read("output.txt"),
+              testkit::record_text("stage1.bin", testkit::default_palette(), {{0, 0}}, 2, 1) +
+                  testkit::pattern_block({kBlankWords}));
+}
+
+TEST(BinaryStream, AFileThatCannotBeCreatedEndsTheRun) {
+    testkit::ScratchDir dir;
+    dir.write("a.bmp", testkit::bmp_bytes(a_alone()));
+    dir.write("tilejob.txt", "a.bmp 0 0 8 8 first\na.bmp 0 0 8 8 nodir/x.bin\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "nodir/x.bin" + kCannotCreate + "\n");
+    EXPECT_EQ(dir.read("output.txt"),
+              testkit::record_text("first", testkit::default_palette(), {{1}}, 1, 1));
+}
+
+TEST(Run, AMissingBitmapEndsTheRunWithoutThePatternBlock) {
+    for (bool directory : {false, true}) {
+        testkit::ScratchDir dir;
+        dir.write("a.bmp", testkit::bmp_bytes(a_alone()));
+        if (directory) {
+            std::filesystem::create_directory(dir.path / "gone.bmp");
+        }
+        dir.write("tilejob.txt",
+                  "a.bmp 0 0 8 8 one\na.bmp 0 0 8 8 two.bin\ngone.bmp 0 0 8 8 three\n"
+                  "a.bmp 0 0 8 8 four\n");
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 255);
+        EXPECT_EQ(run.output, "gone.bmp" + kNotFound + "\n");
+        Words palette = testkit::default_palette();
+        EXPECT_EQ(dir.read("output.txt"), testkit::record_text("one", palette, {{1}}, 1, 1) +
+                                              testkit::record_text("two.bin", palette, {{1}}, 1, 1));
+        EXPECT_EQ(dir.read("two.bin"), testkit::le_bytes({1}));
+    }
+}
+
+// A bad bitmap, then a good one: the bad record is reported and writes
+// nothing, the run goes on.
+struct Rejection {
+    const char* what;
+    std::string file;
+    std::string rectangle;  // x y width height
+    std::string message;    // after the file name
+};
+
+std::string a_bytes() { return testkit::bmp_bytes(a_alone()); }
+
+std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
+    testkit::put_u32(bytes, at, value);
+    return bytes;
+}
+
+std::string with_u16(std::string bytes, std::size_t at, std::uint16_t value) {
+    testkit::put_u16(bytes, at, value);
+    return bytes;
+}
+
+std::string rle_huge_picture() {
+    testkit::BmpOptions rle;
+    rle.rle8 = true;
+    std::string bytes = testkit::bmp_bytes(a_alone(), rle);
+    testkit::put_u32(bytes, 18, 100000);
+    testkit::put_u32(bytes, 22, 100000);
+    return bytes;
+}
+
+TEST(Convert, RejectedRecordsAreReportedAndSkipped) {
+    const std::string good = a_bytes();
+    const std::string rle_top_down = with_u32(
+        testkit::bmp_bytes(a_alone(), bmp_options(false, 40, true)), 22, static_cast<std::uint32_t>(-8));
+    Rejection cases[] = {
+        {"empty file", "", "0 0 8 8", kNotBmp},
+        {"no BM signature", with_u16(good, 0, 0x4D58), "0 0 8 8", kNotBmp},
+        {"shorter than 54 bytes", good.substr(0, 53), "0 0 8 8", kNotBmp},
+        {"12-byte header", with_u32(good, 14, 12), "0 0 8 8", kNotBmp},
+        {"header past the end", with_u32(good, 14, 1000), "0 0 8 8", kNotBmp},
+        {"height INT32_MIN", with_u32(good, 22, 0x80000000u), "0 0 8 8", kNotBmp},
+        {"4 bits", with_u16(good, 28, 4), "0 0 8 8", kNot256},
+        {"1 bit", with_u16(good, 28, 1), "0 0 8 8", kNot256},
+        {"24 bits", with_u16(good, 28, 24), "0 0 8 8", kNot256},
+        {"depth before compression", with_u16(with_u32(good, 30, 2), 28, 4), "0 0 8 8", kNot256},
+        {"RLE4", with_u32(good, 30, 2), "0 0 8 8", kCompressed},
+        {"bit fields", with_u32(good, 30, 3), "0 0 8 8", kCompressed},
+        {"RLE8 top-down", rle_top_down, "0 0 8 8", kCompressed},
+        {"left of the picture", good, "-1 0 8 8", kOutside},
+        {"above the picture", good, "0 -1 8 8", kOutside},
+        {"past the right edge", good, "1 0 8 8", kOutside},
+        {"last cell past the bottom", good, "0 0 8 9", kOutside},
+        {"picture with no pixels", with_u32(good, 18, 0), "0 0 8 8", kOutside},
+        {"negative picture width", with_u32(good, 18, 0xFFFFFFF8u), "0 0 8 8", kOutside},
+        {"rectangle before length", good.substr(0, good.size() - 1), "0 0 16 8", kOutside},
+        {"pixel area one byte short", good.substr(0, good.size() - 1), "0 0 8 8", kCutShort},
+        {"pixel offset past the end", with_u32(good, 10, 0xFFFFFFFFu), "0 0 8 8", kCutShort},
+        {"RLE8 larger than its file could hold", rle_huge_picture(), "0 0 8 8", kCutShort},
+    };
+    for (const Rejection& c : cases) {
+        testkit::ScratchDir dir;
+        dir.write("bad.bmp", c.file);
+        dir.write("a.bmp", good);
+        dir.write("tilejob.txt", "bad.bmp " + c.rectangle + " bad.bin\na.bmp 0 0 8 8 ok\n");
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        std::string expected_message = c.message == kNot256 ? kNot256 : "bad.bmp" + c.message;
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(run.output, expected_message + "\n") << c.what;
+        EXPECT_EQ(dir.read("output.txt"),
+                  testkit::record_text("ok", testkit::default_palette(), {{1}}, 1, 1) +
+                      testkit::pattern_block({kBlankWords, kAWords}))
+            << c.what;
+        EXPECT_EQ(dir.read("bad.bin"), testkit::le_bytes({1}) + std::string(32, '\0') +
+                                           testkit::le_bytes(Words(kAWords.begin(), kAWords.end())))
+            << c.what;
+    }
+}
+
+}  // namespace

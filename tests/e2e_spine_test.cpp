@@ -1,1 +1,138 @@
+// The built tileconv run in a scratch directory: the run as a whole, its
+// files, its messages and its exit statuses.
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "testkit/bmp_writer.h"
+#include "testkit/expected_text.h"
+#include "testkit/run_tool.h"
+
+namespace {
+
+using testkit::Words;
+
+const std::string kBlankPoolBlock = testkit::pattern_block({{}});
+
+// Shift_JIS texts of the messages, after the file name.
+const std::string kNotFound = "\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kCannotCreate = "\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+const std::string kCannotWrite = "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+const std::string kTooManyPatterns =
+    "\x83\x70\x83\x5E\x81\x5B\x83\x93\x90\x94\x82\xAA\x8F\xE3\x8C\xC0\x82\xCC"
+    "16384\x82\xF0\x92\xB4\x82\xA6\x82\xDC\x82\xB5\x82\xBD";
+
+TEST(Run, EmptyJobListWritesOnlyTheBlankPattern) {
+    for (const char* job : {"", " \r\n\t\n", "\x1A" "a.bmp 0 0 8 8 x"}) {
+        testkit::ScratchDir dir;
+        dir.write("tilejob.txt", job);
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "");
+        EXPECT_EQ(dir.read("output.txt"),
+                  "\r\n#define MAX_PCG 1\r\nunsigned short PCG_DAT[]={\r\n"
+                  "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, \r\n"
+                  "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, \r\n"
+                  "};\r\n");
+    }
+}
+
+TEST(Run, MissingJobListCreatesNothing) {
+    testkit::ScratchDir dir;
+    dir.write("unrelated", "x");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "tilejob.txt" + kNotFound + "\n");
+    EXPECT_FALSE(dir.exists("output.txt"));
+}
+
+TEST(Run, OutputThatCannotBeCreatedEndsTheRun) {
+    testkit::ScratchDir dir;
+    dir.write("tilejob.txt", "");
+    std::filesystem::create_directory(dir.path / "output.txt");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "output.txt" + kCannotCreate + "\n");
+}
+
+TEST(Run, AFailedWriteIsReportedNotPassedOffAsSuccess) {
+    if (!std::filesystem::exists("/dev/full")) {
+        GTEST_SKIP() << "no /dev/full here";
+    }
+    testkit::ScratchDir dir;
+    dir.write("tilejob.txt", "");
+    std::filesystem::create_symlink("/dev/full", dir.path / "output.txt");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "output.txt" + kCannotWrite + "\n");
+}
+
+// A 1024 x 1024 picture whose cells, in scan order, are numbered 1, 2, ...:
+// word 0 of cell k is k and word 1 all pixels 15, so no two are mirrors of
+// one another. The last cell is blank or numbered, as asked.
+testkit::Picture numbered_cells(bool last_cell_blank) {
+    testkit::Picture picture = testkit::blank_picture(1024, 1024);
+    for (int i = 0; i < 16384; ++i) {
+        if (i == 16383 && last_cell_blank) {
+            break;
+        }
+        int k = i + 1;
+        int x = (i % 128) * 8;
+        int y = (i / 128) * 8;
+        picture.at(x + 0, y) = static_cast<std::uint8_t>((k >> 4) & 0xF);
+        picture.at(x + 1, y) = static_cast<std::uint8_t>(k & 0xF);
+        picture.at(x + 2, y) = static_cast<std::uint8_t>((k >> 12) & 0xF);
+        picture.at(x + 3, y) = static_cast<std::uint8_t>((k >> 8) & 0xF);
+        for (int p = 4; p < 8; ++p) {
+            picture.at(x + p, y) = 15;
+        }
+    }
+    return picture;
+}
+
+std::string numbered_map_rows(int words) {
+    std::string text;
+    for (int i = 0; i < words; ++i) {
+        if (i % 128 == 0) {
+            text += "\t";
+        }
+        text += testkit::values({static_cast<std::uint16_t>(i + 1)});
+        if (i % 128 == 127) {
+            text += "\r\n";
+        }
+    }
+    return text;
+}
+
+TEST(Run, APoolOf16384PatternsIsStillComplete) {
+    testkit::ScratchDir dir;
+    dir.write("big.bmp", testkit::bmp_bytes(numbered_cells(true)));
+    dir.write("tilejob.txt", "big.bmp 0 0 1024 1024 big.bin\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    std::string text = dir.read("output.txt");
+    EXPECT_NE(text.find("\r\n#define MAX_PCG 16384\r\n"), std::string::npos);
+    std::string map = numbered_map_rows(16383);
+    map += "0x0000, \r\n";
+    EXPECT_NE(text.find("unsigned short big.bin[]={\r\n" + map + "};\r\n"), std::string::npos);
+    // 16384 map words, then 16384 patterns of 32 bytes.
+    EXPECT_EQ(dir.read("big.bin").size(), 16384u * 2 + 16384u * 32);
+}
+
+TEST(Run, ThePatternPastTheLimitEndsTheRunWhereItStands) {
+    testkit::ScratchDir dir;
+    dir.write("big.bmp", testkit::bmp_bytes(numbered_cells(false)));
+    dir.write("tilejob.txt", "big.bmp 0 0 1024 1024 big.bin\nbig.bmp 0 0 8 8 never\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, kTooManyPatterns + "\n");
+    std::string expected = testkit::record_text("big.bin", testkit::default_palette(), {}, 128, 128);
+    expected.resize(expected.find("};\r\n#define W_"));  // the map stops mid-row
+    expected += numbered_map_rows(16383);
+    EXPECT_EQ(dir.read("output.txt"), expected);
+    // The map words written until then, and no pattern words.
+    EXPECT_EQ(dir.read("big.bin").size(), 16383u * 2);
+}
+
+}  // namespace
