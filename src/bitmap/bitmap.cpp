@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "bitmap/rle8.h"
 #include "output/messages.h"
@@ -120,6 +121,12 @@ int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
     }
     read_header_values(bitmap);
     return 0;
+}
+
+void set_bitmap_bytes(LoadedBitmap& bitmap, std::vector<std::uint8_t> bytes) {
+    bitmap = LoadedBitmap{};
+    bitmap.bytes = std::move(bytes);
+    read_header_values(bitmap);
 }
 
 std::int64_t stored_row_stride(std::int32_t width, std::uint16_t bits_per_pixel) {

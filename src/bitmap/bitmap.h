@@ -30,6 +30,10 @@ struct LoadedBitmap {
 // when it cannot be opened or is not a readable regular file.
 int load_bitmap(const std::string& path, LoadedBitmap& bitmap);
 
+// Takes a file's bytes as load_bitmap would have read them, for callers that
+// hold a picture in memory already.
+void set_bitmap_bytes(LoadedBitmap& bitmap, std::vector<std::uint8_t> bytes);
+
 enum class BitmapVerdict { kConvert, kRejected };
 
 // Checks, in this order, the signature and header, the depth, the compression,

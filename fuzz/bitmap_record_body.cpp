@@ -1,0 +1,73 @@
+// Bitmap intake plus conversion of one record: any file bytes, any rectangle.
+#include <cstring>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "convert/convert.h"
+#include "fuzz_bodies.h"
+#include "pool/pattern_pool.h"
+
+namespace tileconv::fuzz {
+
+namespace {
+
+std::int32_t read_i32(const std::uint8_t* at) {
+    std::uint32_t value = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
+                          (static_cast<std::uint32_t>(at[2]) << 16) |
+                          (static_cast<std::uint32_t>(at[3]) << 24);
+    return static_cast<std::int32_t>(value);
+}
+
+// A record with no cell columns still writes one empty map row per eight
+// pixel lines of its height, without reading the picture: a height near
+// INT32_MAX is 268 million rows, some 800 MB of correct but useless output.
+// Every other map is bounded by the picture, which is bounded by the input,
+// so only this height is capped.
+constexpr std::int32_t kMaxEmptyRowsHeight = 8 * 65536;
+
+}  // namespace
+
+const char* bitmap_record_one(const std::uint8_t* data, std::size_t size) {
+    if (size < 16) {
+        return nullptr;
+    }
+    RunContext context;
+    JobRecord& record = context.record;
+    record.bitmap_name = "fuzz.bmp";
+    record.name = "fuzz";
+    record.x = read_i32(data);
+    record.y = read_i32(data + 4);
+    record.width = read_i32(data + 8);
+    record.height = read_i32(data + 12);
+    if (record.width <= 0 && record.height > kMaxEmptyRowsHeight) {
+        record.height = kMaxEmptyRowsHeight;
+    }
+
+    LoadedBitmap bitmap;
+    // An exact-size copy, so that a read one byte past the file is caught.
+    set_bitmap_bytes(bitmap, std::vector<std::uint8_t>(data + 16, data + size));
+    if (check_bitmap(bitmap, record) != BitmapVerdict::kConvert) {
+        return nullptr;
+    }
+    if (record.width > 0 && record.height > 0 && bitmap.pixels == nullptr) {
+        return "a record with cells was accepted without pixels";
+    }
+    if (out_open(context.output, "/dev/null", StreamMode::kText) != 0) {
+        return "cannot open /dev/null";
+    }
+    context.pool = pool_init();
+    int converted = convert_record(context, bitmap);
+    int closed = out_close(context.output);
+    if (converted != 0 && context.pool.count != kMaxPatterns) {
+        return "a conversion failed with room left in the pool";
+    }
+    if (context.pool.count < 1 || context.pool.count > kMaxPatterns) {
+        return "the pool count left its range";
+    }
+    if (closed != 0) {
+        return "writing to /dev/null failed";
+    }
+    return nullptr;
+}
+
+}  // namespace tileconv::fuzz

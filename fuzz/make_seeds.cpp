@@ -1,0 +1,167 @@
+// Writes the seed corpora: small pictures of every header variant the tool
+// reads, rectangles around them and job lists, each a file under
+// <dir>/job_scan, <dir>/bitmap_record and <dir>/whole_run.
+// Usage: make_fuzz_seeds fuzz/corpus
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "testkit/bmp_writer.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testkit::BmpOptions;
+using testkit::Picture;
+
+fs::path g_root;
+
+void put(const std::string& target, const std::string& name, const std::string& bytes) {
+    fs::create_directories(g_root / target);
+    std::ofstream file(g_root / target / name, std::ios::binary);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string le32(std::int32_t value) {
+    std::string bytes(4, '\0');
+    testkit::put_u32(bytes, 0, static_cast<std::uint32_t>(value));
+    return bytes;
+}
+
+std::string rect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height) {
+    return le32(x) + le32(y) + le32(width) + le32(height);
+}
+
+std::string whole_run(const std::string& job_list, const std::string& a, const std::string& b) {
+    std::string bytes(4, '\0');
+    testkit::put_u16(bytes, 0, static_cast<std::uint16_t>(job_list.size()));
+    testkit::put_u16(bytes, 2, static_cast<std::uint16_t>(a.size()));
+    return bytes + job_list + a + b;
+}
+
+// A 16x16 picture: a cell, its left-right mirror, its top-bottom mirror and a
+// cell with indices above 15.
+Picture mirrored_cells() {
+    Picture picture = testkit::blank_picture(16, 16);
+    std::vector<std::string> cell = {"12345678", "9ABCDEF0", "11111111", "00000000",
+                                     "F0000000", "0F000000", "00F00000", "000F0000"};
+    testkit::draw_cell(picture, 0, 0, cell);
+    std::vector<std::string> turned;
+    for (const std::string& row : cell) {
+        turned.emplace_back(row.rbegin(), row.rend());
+    }
+    testkit::draw_cell(picture, 8, 0, turned);
+    testkit::draw_cell(picture, 0, 8, std::vector<std::string>(cell.rbegin(), cell.rend()));
+    for (int y = 8; y < 16; ++y) {
+        for (int x = 8; x < 16; ++x) {
+            picture.at(x, y) = static_cast<std::uint8_t>(x * 16 + y);
+        }
+    }
+    return picture;
+}
+
+Picture stripes(int width, int height) {
+    Picture picture = testkit::blank_picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            picture.at(x, y) = static_cast<std::uint8_t>((x / 3 + y) % 16);
+        }
+    }
+    return picture;
+}
+
+// The header of an RLE8 picture followed by hand-made data with a literal
+// run, a delta, an end of line and an end of picture.
+std::string rle8_with_escapes() {
+    Picture picture = testkit::blank_picture(16, 16);
+    BmpOptions options;
+    options.rle8 = true;
+    std::string bytes = testkit::bmp_bytes(picture, options);
+    std::uint32_t pixels_at = static_cast<std::uint8_t>(bytes[10]) | (static_cast<std::uint8_t>(bytes[11]) << 8);
+    bytes.resize(pixels_at);
+    bytes += std::string("\x04\x05\x00\x03\x01\x02\x03\x00", 8);  // run of 4, literal of 3
+    bytes += std::string("\x00\x02\x02\x03", 4);                  // delta 2 right, 3 up
+    bytes += std::string("\x08\x0E\x00\x00", 4);                  // run of 8, end of line
+    bytes += std::string("\xFF\x07\x00\x01", 4);                  // a run past the row, end
+    testkit::put_u32(bytes, 34, static_cast<std::uint32_t>(bytes.size() - pixels_at));
+    return bytes;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus-dir>\n", argv[0]);
+        return 2;
+    }
+    g_root = argv[1];
+
+    Picture cells = mirrored_cells();
+    BmpOptions top_down;
+    top_down.top_down = true;
+    BmpOptions v4;
+    v4.info_header_size = 108;
+    BmpOptions v5;
+    v5.info_header_size = 124;
+    BmpOptions rle;
+    rle.rle8 = true;
+    BmpOptions four_bit;
+    four_bit.bits_per_pixel = 4;
+
+    std::string plain = testkit::bmp_bytes(cells);
+    std::string odd_width = testkit::bmp_bytes(stripes(10, 8));
+    std::string bitmaps[] = {
+        plain,
+        testkit::bmp_bytes(cells, top_down),
+        testkit::bmp_bytes(cells, v4),
+        testkit::bmp_bytes(cells, v5),
+        testkit::bmp_bytes(cells, rle),
+        rle8_with_escapes(),
+        odd_width,
+        testkit::bmp_bytes(stripes(24, 16), rle),
+        testkit::bmp_bytes(cells, four_bit),
+        plain.substr(0, plain.size() - 1),
+    };
+    const char* bitmap_names[] = {"bottom_up", "top_down",  "header108", "header124", "rle8",
+                                  "rle8_escapes", "width10", "rle8_24x16", "depth4", "cut_short"};
+
+    int n = 0;
+    for (const std::string& bitmap : bitmaps) {
+        std::string stem = bitmap_names[n++];
+        put("bitmap_record", stem + "_whole", rect(0, 0, 16, 16) + bitmap);
+        put("bitmap_record", stem + "_cell", rect(8, 8, 8, 8) + bitmap);
+        put("bitmap_record", stem + "_ragged", rect(0, 0, 10, 3) + bitmap);
+    }
+    put("bitmap_record", "outside", rect(9, 0, 8, 8) + plain);
+    put("bitmap_record", "negative", rect(-8, 0, 8, 8) + plain);
+    put("bitmap_record", "no_columns", rect(0, 0, 0, 24) + plain);
+    put("bitmap_record", "huge", rect(0, 0, 0x7FFFFFFF, 0x7FFFFFFF) + plain);
+
+    put("job_scan", "two_records", "a.bmp 0 0 16 16 first\nb.bmp 8 8 8 8 second\n");
+    put("job_scan", "one_line", "a.bmp 0 0 8 8 p a.bmp 8 0 8 8 q");
+    put("job_scan", "spread_crlf", "a.bmp\r\n0\r\n0\r\n16\r\n16\r\nstage1.bin\r\n");
+    put("job_scan", "end_of_text", std::string("a.bmp 0 0 8 8 x\x1A b.bmp 0 0 8 8 y", 31));
+    put("job_scan", "signs_and_overflow", "a.bmp +8 -0 99999999999 -2147483649 big\n");
+    put("job_scan", "word_for_number", "a.bmp 0 zero 8 8 w\nb.bmp - 1 2 3 4 v\n");
+    put("job_scan", "cut_short", "a.bmp 0 0 16 16 first\nb.bmp 8 8");
+    put("job_scan", "nul_in_token", std::string("a\0b.bmp 0 0 8 8 na\0me\n", 22));
+    put("job_scan", "blank_only", " \t\r\n\v\f ");
+
+    std::string rle_bitmap = testkit::bmp_bytes(cells, rle);
+    put("whole_run", "two_bitmaps",
+        whole_run("a.bmp 0 0 16 16 one\nb.bmp 0 0 16 16 two\n", plain, rle_bitmap));
+    put("whole_run", "binary_stream",
+        whole_run("a.bmp 0 0 16 16 stage1.bin\nb.bmp 8 0 8 16 other.bin\n", plain,
+                  testkit::bmp_bytes(cells, v5)));
+    put("whole_run", "rejections",
+        whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 9 0 8 8 z\n", testkit::bmp_bytes(cells, four_bit),
+                  odd_width.substr(0, 40)));
+    put("whole_run", "missing_bitmap", whole_run("a.bmp 0 0 8 8 x\nc.bmp 0 0 8 8 y\n", plain, plain));
+    put("whole_run", "top_down_escapes",
+        whole_run("a.bmp 0 0 16 16 p b.bmp 0 0 16 16 q", testkit::bmp_bytes(cells, top_down),
+                  rle8_with_escapes()));
+    return 0;
+}

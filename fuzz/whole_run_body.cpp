@@ -1,0 +1,170 @@
+// A whole run in a private temporary directory: a job list and two bitmaps
+// carved out of the input, the tool run in-process, its files checked.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "driver/job_scan.h"
+#include "driver/run.h"
+#include "fuzz_bodies.h"
+
+namespace tileconv::fuzz {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Records with no cell columns write one empty map row per eight pixel lines
+// of their height without reading a picture; past this many such rows an
+// input only costs disk and time, so it is not run.
+constexpr std::int64_t kMaxEmptyRows = 65536;
+
+// Made once per process, entered for each input, removed at exit.
+std::string g_scratch_dir;
+
+void remove_scratch_dir() {
+    std::error_code ignored;
+    fs::remove_all(g_scratch_dir, ignored);
+}
+
+const std::string& scratch_dir() {
+    if (g_scratch_dir.empty()) {
+        std::string pattern = (fs::temp_directory_path() / "tileconv-fuzz-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
+            std::perror("mkdtemp");
+            std::abort();
+        }
+        g_scratch_dir = pattern;
+        std::atexit(remove_scratch_dir);
+    }
+    return g_scratch_dir;
+}
+
+void empty_directory(const std::string& dir) {
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+        fs::remove_all(entry.path(), ignored);
+    }
+}
+
+bool write_file(const std::string& path, std::string_view bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+std::string read_file(const std::string& path) {
+    std::string bytes;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return bytes;
+    }
+    char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        bytes.append(chunk, got);
+    }
+    std::fclose(file);
+    return bytes;
+}
+
+// Scans the job list the way the run will and adds up the empty map rows its
+// records with no cell columns would write.
+std::int64_t empty_rows_of(const std::string& job_list) {
+    RunContext context;
+    set_job_list_text(context.job_list, job_list);
+    std::int64_t rows = 0;
+    while (read_job_record(context) != -1 && rows <= kMaxEmptyRows) {
+        if (context.record.width <= 0 && context.record.height > 0) {
+            rows += (static_cast<std::int64_t>(context.record.height) + 7) / 8;
+        }
+    }
+    return rows;
+}
+
+const char* check_run(int status, const std::string& dir) {
+    if (status != kExitComplete && status != kExitFailure && status != kExitAborted) {
+        return "the run ended with an undefined status";
+    }
+    std::string output = read_file(dir + "/output.txt");
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '\n' && (i == 0 || output[i - 1] != '\r')) {
+            return "output.txt holds a line feed without a carriage return";
+        }
+    }
+    bool has_pattern_block = output.find("\r\n#define MAX_PCG ") != std::string::npos;
+    if (status == kExitComplete && (!has_pattern_block || !output.ends_with("};\r\n"))) {
+        return "a complete run left output.txt without its pattern block";
+    }
+    if (status == kExitAborted && has_pattern_block) {
+        return "a run that ended early wrote the pattern block";
+    }
+    std::error_code ignored;
+    for (const auto& entry : fs::directory_iterator(dir, ignored)) {
+        std::string name = entry.path().filename().string();
+        if (name != "tilejob.txt" && name != "a.bmp" && name != "b.bmp" && name != "output.txt" &&
+            name.find(".bin") == std::string::npos) {
+            return "the run created a file it has no reason to write";
+        }
+    }
+    return nullptr;
+}
+
+std::size_t read_u16(const std::uint8_t* at) { return static_cast<std::size_t>(at[0] | (at[1] << 8)); }
+
+}  // namespace
+
+const char* whole_run_one(const std::uint8_t* data, std::size_t size) {
+    if (size < 4) {
+        return nullptr;
+    }
+    std::string_view rest(reinterpret_cast<const char*>(data) + 4, size - 4);
+    std::string_view job_part = rest.substr(0, read_u16(data));
+    rest.remove_prefix(job_part.size());
+    std::string_view bitmap_a = rest.substr(0, read_u16(data + 2));
+    rest.remove_prefix(bitmap_a.size());
+    std::string_view bitmap_b = rest;
+
+    // With no '/' every name the run opens or creates is a file in the
+    // scratch directory, never a path out of it.
+    std::string job_list(job_part);
+    for (char& c : job_list) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    if (empty_rows_of(job_list) > kMaxEmptyRows) {
+        return nullptr;
+    }
+
+    const std::string& dir = scratch_dir();
+    int home = open(".", O_RDONLY | O_DIRECTORY);
+    if (home < 0 || chdir(dir.c_str()) != 0) {
+        return "cannot enter the scratch directory";
+    }
+    empty_directory(dir);
+    const char* broken = nullptr;
+    if (!write_file("tilejob.txt", job_list) || !write_file("a.bmp", bitmap_a) ||
+        !write_file("b.bmp", bitmap_b)) {
+        broken = "cannot write the input files";
+    } else {
+        std::fflush(stdout);
+        broken = check_run(run_tool(), dir);
+    }
+    empty_directory(dir);
+    if (fchdir(home) != 0) {
+        broken = "cannot return to the starting directory";
+    }
+    close(home);
+    return broken;
+}
+
+}  // namespace tileconv::fuzz

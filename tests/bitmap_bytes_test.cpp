@@ -1,0 +1,34 @@
+// A picture handed over as bytes reads exactly like the same file loaded.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/run_tool.h"
+
+namespace {
+
+TEST(BitmapBytes, ReadTheSameHeaderAsTheLoadedFile) {
+    testkit::BmpOptions top_down;
+    top_down.top_down = true;
+    top_down.info_header_size = 124;
+    std::string file = testkit::bmp_bytes(testkit::blank_picture(10, 3), top_down);
+    testkit::ScratchDir dir;
+    dir.write("p.bmp", file);
+    tileconv::LoadedBitmap loaded;
+    ASSERT_EQ(tileconv::load_bitmap((dir.path / "p.bmp").string(), loaded), 0);
+
+    tileconv::LoadedBitmap given;
+    given.width = 99;  // left over from an earlier picture
+    tileconv::set_bitmap_bytes(given, std::vector<std::uint8_t>(file.begin(), file.end()));
+    EXPECT_EQ(given.bytes, loaded.bytes);
+    EXPECT_EQ(given.pixel_data_offset, loaded.pixel_data_offset);
+    EXPECT_EQ(given.info_header_size, 124u);
+    EXPECT_EQ(given.width, 10);
+    EXPECT_EQ(given.height, -3);
+    EXPECT_EQ(given.bits_per_pixel, 8);
+    EXPECT_EQ(given.compression, 0u);
+}
+
+}  // namespace

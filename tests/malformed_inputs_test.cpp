@@ -1,0 +1,211 @@
+// Hand-made malformed inputs a fuzzer is slow to reach, each run through the
+// built tool: every one must end in its defined message and exit status, or
+// in a correct conversion. (The plain rejections, a bitmap that is a
+// directory and an uncreatable binary file are in e2e_convert_test.cpp.)
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "testkit/bmp_writer.h"
+#include "testkit/expected_text.h"
+#include "testkit/run_tool.h"
+
+namespace {
+
+using testkit::Picture;
+using testkit::Words;
+
+const std::string kNotFound = "\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kNotBmp =
+    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kCompressed =
+    " \x82\xCD\x88\xB3\x8F\x6B\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF"
+    "\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
+const std::string kOutside =
+    " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
+    "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+const std::string kCutShort =
+    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+
+const std::string kOnlyBlankPattern = testkit::pattern_block({{}});
+
+// 16 x 16, every cell different, so a conversion that read the wrong rows or
+// a wrong offset shows in the map and the patterns.
+Picture four_cells() {
+    Picture picture = testkit::blank_picture(16, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            picture.at(x, y) = static_cast<std::uint8_t>((x * 3 + y * 5 + (x / 8) * 7) % 16);
+        }
+    }
+    return picture;
+}
+
+testkit::BmpOptions with_storage(bool top_down, bool rle8) {
+    testkit::BmpOptions options;
+    options.top_down = top_down;
+    options.rle8 = rle8;
+    return options;
+}
+
+std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
+    testkit::put_u32(bytes, at, value);
+    return bytes;
+}
+
+struct Outcome {
+    int status = 0;
+    std::string output;       // standard output
+    std::string output_text;  // output.txt
+};
+
+Outcome run_job(const std::map<std::string, std::string>& files, const std::string& job_list) {
+    testkit::ScratchDir dir;
+    for (const auto& [name, bytes] : files) {
+        dir.write(name, bytes);
+    }
+    dir.write("tilejob.txt", job_list);
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    return {run.status, run.output, dir.read("output.txt")};
+}
+
+// A rejected record writes nothing; the run completes with the blank pattern.
+void expect_rejected(const Outcome& outcome, const std::string& message, const std::string& what) {
+    EXPECT_EQ(outcome.status, 0) << what;
+    EXPECT_EQ(outcome.output, "bad.bmp" + message + "\n") << what;
+    EXPECT_EQ(outcome.output_text, kOnlyBlankPattern) << what;
+}
+
+TEST(MalformedBitmap, AHeaderCutAtEveryLengthIsRejected) {
+    const std::string whole = testkit::bmp_bytes(four_cells());
+    ASSERT_EQ(whole.substr(10, 4), std::string("\x76\0\0\0", 4));  // pixels at 118
+    for (std::size_t length = 0; length <= 118; ++length) {
+        Outcome outcome = run_job({{"bad.bmp", whole.substr(0, length)}}, "bad.bmp 0 0 8 8 cut\n");
+        // Past the 54 bytes of the headers the file reads as a picture whose
+        // pixels are missing.
+        expect_rejected(outcome, length < 54 ? kNotBmp : kCutShort, "length " + std::to_string(length));
+    }
+}
+
+TEST(MalformedBitmap, APixelAreaOneByteShortStillConvertsTheCellsItHolds) {
+    // The missing byte is the last pixel of the last stored row: the top row
+    // of a bottom-up picture, the bottom row of a top-down one.
+    struct Case {
+        const char* what;
+        bool top_down;
+        const char* rectangle;
+        bool converts;
+    };
+    const Case cases[] = {
+        {"bottom-up, bottom cells", false, "0 8 16 8", true},
+        {"bottom-up, top cells", false, "0 0 16 8", false},
+        {"top-down, top cells", true, "0 0 16 8", true},
+        {"top-down, bottom cells", true, "0 8 16 8", false},
+    };
+    for (const Case& c : cases) {
+        std::string whole = testkit::bmp_bytes(four_cells(), with_storage(c.top_down, false));
+        std::string job = std::string("bad.bmp ") + c.rectangle + " part\n";
+        Outcome outcome = run_job({{"bad.bmp", whole.substr(0, whole.size() - 1)}}, job);
+        if (c.converts) {
+            Outcome from_whole = run_job({{"bad.bmp", whole}}, job);
+            ASSERT_EQ(from_whole.status, 0) << c.what;
+            EXPECT_EQ(outcome.status, 0) << c.what;
+            EXPECT_EQ(outcome.output, "") << c.what;
+            EXPECT_EQ(outcome.output_text, from_whole.output_text) << c.what;
+        } else {
+            expect_rejected(outcome, kCutShort, c.what);
+        }
+    }
+}
+
+TEST(MalformedBitmap, AnRle8PictureWithItsDataPastTheEndReadsAsBlank) {
+    // Run-length data that stops early leaves the rest of the picture at
+    // index 0; data that is not there at all stops at once.
+    std::string file = with_u32(testkit::bmp_bytes(four_cells(), with_storage(false, true)), 10, 0xFFFFFFFFu);
+    Outcome outcome = run_job({{"bad.bmp", file}}, "bad.bmp 0 0 16 16 r\n");
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.output_text,
+              testkit::record_text("r", testkit::default_palette(), {{0, 0}, {0, 0}}, 2, 2) +
+                  kOnlyBlankPattern);
+}
+
+TEST(MalformedBitmap, ExtremePictureSizesAreRejected) {
+    constexpr std::uint32_t kMinusOne = 0xFFFFFFFFu;
+    constexpr std::uint32_t kMin = 0x80000000u;
+    constexpr std::uint32_t kMax = 0x7FFFFFFFu;
+    struct Case {
+        const char* what;
+        bool rle8;
+        std::size_t field;  // 18 width, 22 height
+        std::uint32_t value;
+        const std::string& message;
+    };
+    // Width 0 and height INT32_MIN of a plain picture are among the plain
+    // rejections.
+    const Case cases[] = {
+        {"width -1", false, 18, kMinusOne, kOutside},
+        {"width INT32_MIN", false, 18, kMin, kOutside},
+        {"width INT32_MAX", false, 18, kMax, kCutShort},
+        {"height 0", false, 22, 0, kOutside},
+        {"height -1", false, 22, kMinusOne, kOutside},
+        {"height INT32_MAX", false, 22, kMax, kCutShort},
+        {"RLE8 width 0", true, 18, 0, kOutside},
+        {"RLE8 width -1", true, 18, kMinusOne, kOutside},
+        {"RLE8 width INT32_MIN", true, 18, kMin, kOutside},
+        {"RLE8 width INT32_MAX", true, 18, kMax, kCutShort},
+        {"RLE8 height 0", true, 22, 0, kOutside},
+        {"RLE8 height -1", true, 22, kMinusOne, kCompressed},
+        {"RLE8 height INT32_MIN", true, 22, kMin, kNotBmp},
+        {"RLE8 height INT32_MAX", true, 22, kMax, kCutShort},
+    };
+    for (const Case& c : cases) {
+        std::string file =
+            with_u32(testkit::bmp_bytes(four_cells(), with_storage(false, c.rle8)), c.field, c.value);
+        expect_rejected(run_job({{"bad.bmp", file}}, "bad.bmp 0 0 8 8 big\n"), c.message, c.what);
+    }
+}
+
+TEST(MalformedJobList, OddTokensEndInTheirDefinedOutcome) {
+    const std::string blank = testkit::bmp_bytes(testkit::blank_picture(8, 8));
+    const std::string megabyte_name(1 << 20, 'Q');
+    const std::string megabyte_path(1 << 20, 'p');
+    const Words palette = testkit::default_palette();
+    const std::string converted_blank_cell = testkit::record_text("na", palette, {{0}}, 1, 1);
+    struct Case {
+        const char* what;
+        std::string job_list;
+        int status;
+        std::string output;
+        std::string output_text;
+    };
+    const Case cases[] = {
+        {"a 1 MB token as the bitmap name", megabyte_path, 255, megabyte_path + kNotFound + "\n", ""},
+        {"a 1 MB number saturates", "p.bmp " + std::string(1 << 20, '9') + " 0 8 8 big\n", 0,
+         "p.bmp" + kOutside + "\n", kOnlyBlankPattern},
+        {"a 1 MB name is written whole", "p.bmp 0 0 8 8 " + megabyte_name, 0, "",
+         testkit::record_text(megabyte_name, palette, {{0}}, 1, 1) + kOnlyBlankPattern},
+        {"NUL bytes end the stored names", std::string("p.bmp\0junk 0 0 8 8 na\0me\n", 25), 0, "",
+         converted_blank_cell + kOnlyBlankPattern},
+        {"a bitmap name of NUL bytes is empty", std::string("\0\0 0 0 8 8 x\n", 13), 255,
+         kNotFound + "\n", ""},
+        // The NUL stops the width's scan: the record keeps width 0 and the
+        // empty name, and "\0" 8 8 starts the next record.
+        {"a NUL inside a number", std::string("p.bmp 0 0\0" "8 8 x\n", 16), 255, kNotFound + "\n",
+         testkit::record_text("", palette, {}, 0, 0)},
+        {"a path into a folder that does not exist", "nodir/p.bmp 0 0 8 8 x\n", 255,
+         "nodir/p.bmp" + kNotFound + "\n", ""},
+        {"a path through a file", "p.bmp/p.bmp 0 0 8 8 x\n", 255, "p.bmp/p.bmp" + kNotFound + "\n", ""},
+    };
+    for (const Case& c : cases) {
+        Outcome outcome = run_job({{"p.bmp", blank}}, c.job_list);
+        EXPECT_EQ(outcome.status, c.status) << c.what;
+        EXPECT_EQ(outcome.output, c.output) << c.what;
+        EXPECT_EQ(outcome.output_text, c.output_text) << c.what;
+    }
+}
+
+}  // namespace
