@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -29,6 +32,9 @@ const std::string kOutside =
 const std::string kCutShort =
     " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
     "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+
+const std::string kOutOfMemory =
+    " \x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 
 const std::string kOnlyBlankPattern = testkit::pattern_block({{}});
 
@@ -166,6 +172,75 @@ TEST(MalformedBitmap, ExtremePictureSizesAreRejected) {
         std::string file =
             with_u32(testkit::bmp_bytes(four_cells(), with_storage(false, c.rle8)), c.field, c.value);
         expect_rejected(run_job({{"bad.bmp", file}}, "bad.bmp 0 0 8 8 big\n"), c.message, c.what);
+    }
+}
+
+// Whether an allocation the machine cannot grant reaches the tool as a
+// failure it can handle. ASan's and valgrind's allocators end the process
+// instead, and with overcommit always on the kernel grants the memory and
+// kills the process once it is touched.
+bool allocation_failure_is_reported() {
+#ifdef __SANITIZE_ADDRESS__
+    return false;
+#endif
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload != nullptr && std::string(preload).find("vgpreload") != std::string::npos) {
+        return false;
+    }
+    std::ifstream overcommit("/proc/sys/vm/overcommit_memory");
+    int mode = 0;
+    return !(overcommit >> mode) || mode != 1;
+}
+
+// RAM plus swap in bytes, 0 when unknown.
+std::uintmax_t machine_memory() {
+    std::ifstream meminfo("/proc/meminfo");
+    std::string key;
+    std::uintmax_t kib = 0;
+    std::uintmax_t total = 0;
+    while (meminfo >> key >> kib) {
+        if (key == "MemTotal:" || key == "SwapTotal:") {
+            total += kib * 1024;
+        }
+        meminfo.ignore(64, '\n');
+    }
+    return total;
+}
+
+TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
+    if (!allocation_failure_is_reported()) {
+        GTEST_SKIP() << "this allocator ends the process on a failed allocation";
+    }
+    // Sparse files: one of 1 TiB, and run-length data of zeros for a picture
+    // of twice the machine's memory, no more pixels than the file could encode.
+    std::uintmax_t rle_size = (machine_memory() / 128 / 65536 + 1) * 65536;
+    std::string rle_header = testkit::bmp_bytes(testkit::blank_picture(8, 8), with_storage(false, true));
+    rle_header = with_u32(with_u32(rle_header, 18, 65536), 22, static_cast<std::uint32_t>(rle_size / 256));
+    const struct {
+        const char* what;
+        std::string start;
+        std::uintmax_t size;
+    } cases[] = {
+        {"a 1 TiB file", testkit::bmp_bytes(four_cells()), std::uintmax_t{1} << 40},
+        {"an RLE8 picture of twice the memory", rle_header, rle_size},
+    };
+    ASSERT_GT(machine_memory(), 0u);
+    for (const auto& c : cases) {
+        testkit::ScratchDir dir;
+        dir.write("bad.bmp", c.start);
+        std::error_code error;
+        std::filesystem::resize_file(dir.path / "bad.bmp", c.size, error);
+        if (error) {
+            GTEST_SKIP() << "no sparse file of " << c.size << " bytes here: " << error.message();
+        }
+        dir.write("p.bmp", testkit::bmp_bytes(testkit::blank_picture(8, 8)));
+        dir.write("tilejob.txt", "bad.bmp 0 0 8 8 big\np.bmp 0 0 8 8 ok\n");
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(run.output, "bad.bmp" + kOutOfMemory + "\n") << c.what;
+        EXPECT_EQ(dir.read("output.txt"),
+                  testkit::record_text("ok", testkit::default_palette(), {{0}}, 1, 1) + kOnlyBlankPattern)
+            << c.what;
     }
 }
 

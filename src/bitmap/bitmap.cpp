@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #include "bitmap/rle8.h"
@@ -109,8 +110,13 @@ int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
         struct stat info {};
         if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
             auto size = static_cast<std::size_t>(info.st_size);
-            bitmap.bytes.resize(size);
-            loaded = std::fread(bitmap.bytes.data(), 1, size, file) == size;
+            try {
+                bitmap.bytes.resize(size);
+                loaded = std::fread(bitmap.bytes.data(), 1, size, file) == size;
+            } catch (const std::bad_alloc&) {
+                bitmap.too_large = true;
+                loaded = true;
+            }
         }
         std::fclose(file);
     }
@@ -137,6 +143,9 @@ std::int64_t stored_row_stride(std::int32_t width, std::uint16_t bits_per_pixel)
 }
 
 BitmapVerdict check_bitmap(LoadedBitmap& bitmap, const JobRecord& record) {
+    if (bitmap.too_large) {
+        return reject(record, kMsgOutOfMemory);
+    }
     if (!has_bmp_header(bitmap)) {
         return reject(record, kMsgNotBmp);
     }
@@ -165,7 +174,11 @@ BitmapVerdict check_bitmap(LoadedBitmap& bitmap, const JobRecord& record) {
         std::size_t start = bitmap.pixel_data_offset;
         std::size_t available = start < bitmap.bytes.size() ? bitmap.bytes.size() - start : 0;
         const std::uint8_t* data = available > 0 ? bitmap.bytes.data() + start : nullptr;
-        bitmap.decoded = decode_rle8(data, available, width, height);
+        try {
+            bitmap.decoded = decode_rle8(data, available, width, height);
+        } catch (const std::bad_alloc&) {
+            return reject(record, kMsgOutOfMemory);
+        }
         bitmap.pixels = bitmap.decoded.data();
         bitmap.stride = width;
         return BitmapVerdict::kConvert;

@@ -19,6 +19,8 @@ struct LoadedBitmap {
     std::int32_t height = 0;  // negative for a top-down picture
     std::uint16_t bits_per_pixel = 0;
     std::uint32_t compression = 0;
+    // The file was too large to hold in memory; bytes is empty.
+    bool too_large = false;
     // The pixels conversion reads, set by check_bitmap for a record with
     // cells: the file's pixel area, or the decoded picture of an RLE8 file.
     std::vector<std::uint8_t> decoded;
@@ -27,7 +29,8 @@ struct LoadedBitmap {
 };
 
 // Reads the file in one read. Prints "<path>が見つかりません" and returns -1
-// when it cannot be opened or is not a readable regular file.
+// when it cannot be opened or is not a readable regular file. A file too large
+// to hold is loaded as too_large, for check_bitmap to reject.
 int load_bitmap(const std::string& path, LoadedBitmap& bitmap);
 
 // Takes a file's bytes as load_bitmap would have read them, for callers that
@@ -36,9 +39,11 @@ void set_bitmap_bytes(LoadedBitmap& bitmap, std::vector<std::uint8_t> bytes);
 
 enum class BitmapVerdict { kConvert, kRejected };
 
-// Checks, in this order, the signature and header, the depth, the compression,
-// the record's rectangle against the picture, and that every byte the cells
-// need is in the file. A rejected record has been reported on standard output.
+// Checks, in this order, that the file fits in memory, the signature and
+// header, the depth, the compression, the record's rectangle against the
+// picture, that every byte the cells need is in the file and that a run-length
+// picture fits in memory. A rejected record has been reported on standard
+// output.
 BitmapVerdict check_bitmap(LoadedBitmap& bitmap, const JobRecord& record);
 
 // Bytes per stored row of a picture `width` pixels wide at `bits_per_pixel`:
