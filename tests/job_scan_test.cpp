@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,10 @@ struct ScanCase {
     std::string text;
     std::vector<Expected> scans;
 };
+
+// Shown for a failing case; gtest's fallback dumps the struct's raw bytes,
+// padding included, which memcheck reports as reads of uninitialised memory.
+void PrintTo(const ScanCase& c, std::ostream* out) { *out << c.what; }
 
 class JobListScan : public testing::TestWithParam<ScanCase> {};
 
