@@ -244,6 +244,23 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
     }
 }
 
+TEST(MalformedJobList, AJobListTooLargeForMemoryEndsTheRunAtOnce) {
+    if (!allocation_failure_is_reported()) {
+        GTEST_SKIP() << "this allocator ends the process on a failed allocation";
+    }
+    testkit::ScratchDir dir;
+    dir.write("tilejob.txt", "p.bmp 0 0 8 8 x\n");
+    std::error_code error;
+    std::filesystem::resize_file(dir.path / "tilejob.txt", std::uintmax_t{1} << 40, error);
+    if (error) {
+        GTEST_SKIP() << "no sparse file of 1 TiB here: " << error.message();
+    }
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.output, "tilejob.txt" + kOutOfMemory + "\n");
+    EXPECT_FALSE(dir.exists("output.txt"));
+}
+
 TEST(MalformedJobList, OddTokensEndInTheirDefinedOutcome) {
     const std::string blank = testkit::bmp_bytes(testkit::blank_picture(8, 8));
     const std::string megabyte_name(1 << 20, 'Q');

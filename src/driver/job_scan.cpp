@@ -1,7 +1,10 @@
 #include "driver/job_scan.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstdio>
+#include <new>
 
 namespace tileconv {
 
@@ -96,8 +99,19 @@ int open_job_list(JobList& list, const std::string& path) {
     std::string text;
     char chunk[65536];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
+    try {
+        // One allocation for a regular file: one too large to hold fails here
+        // at once, not after most of it has been read.
+        struct stat info {};
+        if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+            text.reserve(static_cast<std::size_t>(info.st_size));
+        }
+        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+            text.append(chunk, got);
+        }
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        return kJobListTooLarge;
     }
     bool failed = std::ferror(file) != 0;
     std::fclose(file);

@@ -12,8 +12,12 @@
 namespace tileconv {
 
 // Reads the whole job list into `list`. A 0x1A byte ends the text, as in a
-// text-mode read. -1 when the file cannot be opened or read.
+// text-mode read. -1 when the file cannot be opened or read, kJobListTooLarge
+// when it does not fit in memory.
 int open_job_list(JobList& list, const std::string& path);
+
+// Returned by open_job_list for a file too large to hold in memory.
+inline constexpr int kJobListTooLarge = -2;
 
 // Takes the job list's text as it would be read from a file.
 void set_job_list_text(JobList& list, std::string text);

@@ -64,7 +64,12 @@ int finish_run(RunContext& context) {
 
 int run_tool() {
     RunContext context;
-    if (open_job_list(context.job_list, kJobListPath) != 0) {
+    int opened = open_job_list(context.job_list, kJobListPath);
+    if (opened == kJobListTooLarge) {
+        print_message_after_blank(kJobListPath, kMsgOutOfMemory);
+        return kExitFailure;
+    }
+    if (opened != 0) {
         print_message(kJobListPath, kMsgNotFound);
         return kExitFailure;
     }
