@@ -5,6 +5,20 @@
 
 namespace tileconv {
 
+namespace {
+
+// The build option TILECONV_REFERENCE_POOL makes the tool use the reference
+// scan, as the baseline the benchmarks time the indexed pool against.
+std::int32_t look_up(PatternPool& pool, const Pattern& cell) {
+#ifdef TILECONV_REFERENCE_POOL
+    return find_or_add_pattern_scan(pool, cell);
+#else
+    return find_or_add_pattern(pool, cell);
+#endif
+}
+
+}  // namespace
+
 Pattern encode_cell(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y) {
     Pattern cell{};
     for (int r = 0; r < 8; ++r) {
@@ -42,7 +56,7 @@ int convert_record(RunContext& context, const LoadedBitmap& bitmap) {
         write_map_row_begin(out);
         for (std::int64_t column = 0; column < columns; ++column) {
             Pattern cell = encode_cell(bitmap, record.x + 8 * column, record.y + 8 * row);
-            std::int32_t word = find_or_add_pattern(context.pool, cell);
+            std::int32_t word = look_up(context.pool, cell);
             if (word == kPoolFull) {
                 print_message(kMsgTooManyPatterns);
                 return -1;
