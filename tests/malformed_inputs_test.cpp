@@ -4,12 +4,19 @@
 // directory and an uncreatable binary file are in e2e_convert_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "testkit/bmp_writer.h"
 #include "testkit/expected_text.h"
@@ -242,6 +249,35 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
                   testkit::record_text("ok", testkit::default_palette(), {{0}}, 1, 1) + kOnlyBlankPattern)
             << c.what;
     }
+}
+
+TEST(MalformedBitmap, ANamedPipeIsNotWaitedFor) {
+    testkit::ScratchDir dir;
+    std::string pipe = (dir.path / "pipe.bmp").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    dir.write("tilejob.txt", "pipe.bmp 0 0 8 8 x\n");
+    // Were the tool to wait for a writer, this one would release it after
+    // ten seconds, and the test would fail instead of hanging.
+    std::atomic<bool> done{false};
+    std::atomic<bool> had_to_release{false};
+    std::thread watchdog([&] {
+        for (int tenth = 0; tenth < 100 && !done; ++tenth) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (!done) {
+            had_to_release = true;
+            int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) {
+                close(writer);
+            }
+        }
+    });
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    done = true;
+    watchdog.join();
+    EXPECT_FALSE(had_to_release);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "pipe.bmp" + kNotFound + "\n");
 }
 
 TEST(MalformedJobList, AJobListTooLargeForMemoryEndsTheRunAtOnce) {

@@ -104,7 +104,11 @@ BitmapVerdict reject(const JobRecord& record, std::string_view message) {
 
 int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
     bitmap = LoadedBitmap{};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    // Only a regular file can be a picture; opening a named pipe would wait
+    // for a writer that may never come.
+    struct stat before_open {};
+    bool regular = stat(path.c_str(), &before_open) == 0 && S_ISREG(before_open.st_mode);
+    std::FILE* file = regular ? std::fopen(path.c_str(), "rb") : nullptr;
     bool loaded = false;
     if (file != nullptr) {
         struct stat info {};
