@@ -19,11 +19,16 @@ std::string values(const Words& words) {
 std::string record_text(const std::string& name, const Words& palette,
                         const std::vector<Words>& map_rows, long long w, long long h) {
     std::string text = "short pal_" + name + "[]={\n";
-    text += "\t" + values(Words(palette.begin(), palette.begin() + 8)) + "\n";
-    text += "\t" + values(Words(palette.begin() + 8, palette.end())) + "\n";
+    auto add_line = [&text](const Words& line) {
+        text += '\t';
+        text += values(line);
+        text += '\n';
+    };
+    add_line(Words(palette.begin(), palette.begin() + 8));
+    add_line(Words(palette.begin() + 8, palette.end()));
     text += "};\nunsigned short " + name + "[]={\n";
     for (const Words& row : map_rows) {
-        text += "\t" + values(row) + "\n";
+        add_line(row);
     }
     text += "};\n#define W_" + name + " " + std::to_string(w) + "\n";
     text += "#define H_" + name + " " + std::to_string(h) + "\n";
