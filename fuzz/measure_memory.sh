@@ -43,6 +43,8 @@ measure "no records" "" ""
 measure "16 MiB plain bitmap, whole picture" "plain.bmp 0 0 4096 4096 p" "plain.bmp"
 measure "16 MiB plain bitmap, three records" \
   "plain.bmp 0 0 4096 4096 p plain.bmp 8 8 64 64 q plain.bmp 0 0 4096 8 r" "plain.bmp"
-measure "1 MiB RLE8 bitmap of 16384 x 16384" "rle.bmp 0 0 8 8 r" "rle.bmp"
+measure "1 MiB RLE8 bitmap of 16384 x 16384, 1 cell" "rle.bmp 0 0 8 8 r" "rle.bmp"
+# The whole decoded picture is needed here: 256 MiB of pixels.
+measure "1 MiB RLE8 bitmap of 16384 x 16384, all" "rle.bmp 0 0 16384 16384 r" "rle.bmp"
 measure "1 MB token as the bitmap name" "$(cat token)" ""
 measure "1 MB name" "plain.bmp 0 0 8 8 $(cat token)" "plain.bmp"

@@ -63,5 +63,36 @@ TEST(Rle8, DecodesRunsLiteralsLineEndsAndMoves) {
     }
 }
 
+// A window keeps exactly the pixels of the whole picture that lie inside it,
+// whatever mix of runs, literals, moves and line ends crosses its edges.
+TEST(Rle8, AWindowKeepsThePartOfTheWholePictureInsideIt) {
+    const int width = 9, height = 5;
+    std::vector<std::uint8_t> data = {4, 1, 0, 3, 2, 3, 4, 0, 3, 5, 0, 0,      // row 0
+                                      0, 2, 2, 1, 0, 5, 6, 7, 8, 9, 10, 0,  // move, literal
+                                      12, 11, 0, 0,                         // run past the end
+                                      1, 12, 0, 2, 3, 0, 2, 13, 0, 0,       // move along the row
+                                      9, 14, 0, 1};
+    std::vector<std::uint8_t> whole = decode(data, width, height);
+    for (int first_row = 0; first_row < height; ++first_row) {
+        for (int end_row = first_row + 1; end_row <= height; ++end_row) {
+            for (int first_column = 0; first_column < width; ++first_column) {
+                for (int end_column = first_column + 1; end_column <= width; ++end_column) {
+                    RleWindow window{first_row, end_row - first_row, first_column,
+                                     end_column - first_column};
+                    std::vector<std::uint8_t> expected;
+                    for (int row = first_row; row < end_row; ++row) {
+                        for (int column = first_column; column < end_column; ++column) {
+                            expected.push_back(whole[static_cast<std::size_t>(row * width + column)]);
+                        }
+                    }
+                    ASSERT_EQ(decode_rle8(data.data(), data.size(), width, height, window), expected)
+                        << "rows " << first_row << "-" << end_row << ", columns " << first_column
+                        << "-" << end_column;
+                }
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tileconv

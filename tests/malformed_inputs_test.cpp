@@ -219,17 +219,21 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
         GTEST_SKIP() << "this allocator ends the process on a failed allocation";
     }
     // Sparse files: one of 1 TiB, and run-length data of zeros for a picture
-    // of twice the machine's memory, no more pixels than the file could encode.
+    // of twice the machine's memory, no more pixels than the file could encode,
+    // with a record that needs the whole picture.
     std::uintmax_t rle_size = (machine_memory() / 128 / 65536 + 1) * 65536;
+    auto rle_height = static_cast<std::uint32_t>(rle_size / 256);
     std::string rle_header = testkit::bmp_bytes(testkit::blank_picture(8, 8), with_storage(false, true));
-    rle_header = with_u32(with_u32(rle_header, 18, 65536), 22, static_cast<std::uint32_t>(rle_size / 256));
+    rle_header = with_u32(with_u32(rle_header, 18, 65536), 22, rle_height);
     const struct {
         const char* what;
         std::string start;
         std::uintmax_t size;
+        std::string record;
     } cases[] = {
-        {"a 1 TiB file", testkit::bmp_bytes(four_cells()), std::uintmax_t{1} << 40},
-        {"an RLE8 picture of twice the memory", rle_header, rle_size},
+        {"a 1 TiB file", testkit::bmp_bytes(four_cells()), std::uintmax_t{1} << 40, "0 0 8 8"},
+        {"an RLE8 picture of twice the memory", rle_header, rle_size,
+         "0 0 65536 " + std::to_string(rle_height)},
     };
     ASSERT_GT(machine_memory(), 0u);
     for (const auto& c : cases) {
@@ -241,7 +245,7 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
             GTEST_SKIP() << "no sparse file of " << c.size << " bytes here: " << error.message();
         }
         dir.write("p.bmp", testkit::bmp_bytes(testkit::blank_picture(8, 8)));
-        dir.write("tilejob.txt", "bad.bmp 0 0 8 8 big\np.bmp 0 0 8 8 ok\n");
+        dir.write("tilejob.txt", "bad.bmp " + c.record + " big\np.bmp 0 0 8 8 ok\n");
         testkit::ToolRun run = testkit::run_tileconv(dir);
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_EQ(run.output, "bad.bmp" + kOutOfMemory + "\n") << c.what;
@@ -249,6 +253,17 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
                   testkit::record_text("ok", testkit::default_palette(), {{0}}, 1, 1) + kOnlyBlankPattern)
             << c.what;
     }
+    // Only the cells' part of a run-length picture is decoded, so a small
+    // record of that same picture converts.
+    testkit::ScratchDir dir;
+    dir.write("bad.bmp", rle_header);
+    std::filesystem::resize_file(dir.path / "bad.bmp", rle_size);
+    dir.write("tilejob.txt", "bad.bmp 8 16 8 8 small\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(dir.read("output.txt"),
+              testkit::record_text("small", testkit::default_palette(), {{0}}, 1, 1) + kOnlyBlankPattern);
 }
 
 TEST(MalformedBitmap, ANamedPipeIsNotWaitedFor) {

@@ -178,13 +178,19 @@ BitmapVerdict check_bitmap(LoadedBitmap& bitmap, const JobRecord& record) {
         std::size_t start = bitmap.pixel_data_offset;
         std::size_t available = start < bitmap.bytes.size() ? bitmap.bytes.size() - start : 0;
         const std::uint8_t* data = available > 0 ? bitmap.bytes.data() + start : nullptr;
+        // Only the cells' rows and columns are kept: a small record of a huge
+        // picture decodes into little memory.
+        RleWindow window{height - record.y - 8 * span.rows, 8 * span.rows, record.x,
+                         8 * span.columns};
         try {
-            bitmap.decoded = decode_rle8(data, available, width, height);
+            bitmap.decoded = decode_rle8(data, available, width, height, window);
         } catch (const std::bad_alloc&) {
             return reject(record, kMsgOutOfMemory);
         }
         bitmap.pixels = bitmap.decoded.data();
-        bitmap.stride = width;
+        bitmap.stride = window.columns;
+        bitmap.first_column = window.first_column;
+        bitmap.first_stored_row = window.first_row;
         return BitmapVerdict::kConvert;
     }
     bitmap.stride = stored_row_stride(bitmap.width, bitmap.bits_per_pixel);

@@ -26,6 +26,10 @@ struct LoadedBitmap {
     std::vector<std::uint8_t> decoded;
     const std::uint8_t* pixels = nullptr;
     std::int64_t stride = 0;  // bytes per stored row of `pixels`
+    // The picture column and stored row at `pixels`: not 0 when only a part of
+    // a run-length picture was decoded.
+    std::int64_t first_column = 0;
+    std::int64_t first_stored_row = 0;
 };
 
 // Reads the file in one read. Prints "<path>が見つかりません" and returns -1
@@ -59,10 +63,11 @@ inline std::int64_t picture_height(const LoadedBitmap& bitmap) {
 }
 
 // Offset of picture pixel (x, y), y counted from the top row, from the start
-// of the pixels. Bottom-up pictures store the top row last.
+// of the pixels; (x, y) must lie in the decoded part. Bottom-up pictures store
+// the top row last.
 inline std::int64_t pixel_offset(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y) {
     std::int64_t stored_row = bitmap.height < 0 ? y : picture_height(bitmap) - y - 1;
-    return x + bitmap.stride * stored_row;
+    return (x - bitmap.first_column) + bitmap.stride * (stored_row - bitmap.first_stored_row);
 }
 
 // Colour table entry i (0-15) as blue, green, red; all zero when the entry

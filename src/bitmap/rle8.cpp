@@ -5,23 +5,32 @@
 namespace tileconv {
 
 std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
-                                      std::int64_t width, std::int64_t height) {
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height), 0);
+                                      std::int64_t width, std::int64_t height,
+                                      const RleWindow& window) {
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(window.rows * window.columns), 0);
     std::int64_t column = 0;
     std::int64_t row = 0;
     std::size_t at = 0;
+    // Rows and columns past the window are dropped like those past the picture.
+    std::int64_t end_row = std::min(height, window.first_row + window.rows);
+    std::int64_t end_column = std::min(width, window.first_column + window.columns);
 
-    // Puts `count` pixels of `index` at the current position, dropping those
-    // past the row's end.
+    // Puts `count` pixels of `index` at the current position, keeping only
+    // those inside the window.
     auto put_run = [&](std::int64_t count, std::uint8_t index) {
-        if (column < width) {
-            std::int64_t n = std::min(count, width - column);
-            std::fill_n(picture.begin() + row * width + column, n, index);
+        if (row >= window.first_row) {
+            std::int64_t from = std::max(column, window.first_column);
+            std::int64_t to = std::min(column + count, end_column);
+            if (from < to) {
+                std::fill_n(picture.begin() + (row - window.first_row) * window.columns +
+                                (from - window.first_column),
+                            to - from, index);
+            }
         }
         column += count;
     };
 
-    while (row < height && size - at >= 2) {
+    while (row < end_row && size - at >= 2) {
         std::uint8_t first = data[at];
         std::uint8_t second = data[at + 1];
         at += 2;
@@ -55,6 +64,11 @@ std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size
         }
     }
     return picture;
+}
+
+std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
+                                      std::int64_t width, std::int64_t height) {
+    return decode_rle8(data, size, width, height, RleWindow{0, height, 0, width});
 }
 
 }  // namespace tileconv
