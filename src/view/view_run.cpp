@@ -1,0 +1,202 @@
+#include "view/view_run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "view/draw.h"
+#include "view/file_names.h"
+#include "view/parse_output.h"
+
+namespace tileview {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: tileview [--out DIR] [FILE]\n"
+    "\n"
+    "Draws what tileconv wrote into FILE (default: output.txt) back into\n"
+    "pictures, written to DIR (default: the current directory, created when\n"
+    "missing):\n"
+    "  NAME.bmp      each record's map drawn with its patterns and mirror flags,\n"
+    "                in the record's sixteen colours\n"
+    "  patterns.bmp  every pattern of the table, 16 to a row, in the first\n"
+    "                record's colours\n"
+    "A record whose name is not a plain file name is written under a safe one,\n"
+    "and a note says which.\n"
+    "\n"
+    "Options:\n"
+    "  --out DIR   write the pictures into DIR\n"
+    "  -h, --help  show this help\n"
+    "\n"
+    "Exit status: 0 done, 1 bad input or a file not written, 2 bad command line.\n";
+
+void report(const std::string& message) { std::cerr << "tileview: " << message << '\n'; }
+
+int read_whole_file(const std::string& path, std::string& text, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    char chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, got);
+    }
+    int read_errno = errno;
+    bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        error = "cannot read " + path + ": " + std::strerror(read_errno);
+        return -1;
+    }
+    return 0;
+}
+
+// The grey ramp the sheet is drawn in when there is no record to take the
+// colours from.
+std::array<ColourWord, 16> grey_ramp() {
+    std::array<ColourWord, 16> colours{};
+    for (std::size_t i = 0; i < 16; ++i) {
+        colours[i] = static_cast<ColourWord>(i * 0x111);
+    }
+    return colours;
+}
+
+std::string record_label(const ViewRecord& record) {
+    return "record \"" + printable_name(record.name) + "\" (line " + std::to_string(record.line) + ")";
+}
+
+// Picks every record's file name before anything is written; notes the names
+// that differ from the record's own. An empty stem: the record has no cells.
+std::vector<std::string> choose_stems(const ViewDocument& document) {
+    std::set<std::string> taken;
+    unique_stem(std::string(kSheetStem), taken);
+    std::vector<std::string> stems;
+    for (const ViewRecord& record : document.records) {
+        if (record.rows == 0 || record.columns == 0) {
+            report("note: " + record_label(record) + " has no cells; no picture is drawn for it");
+            stems.emplace_back();
+            continue;
+        }
+        std::string safe = safe_stem(record.name);
+        std::string stem = unique_stem(safe, taken);
+        if (safe != record.name) {
+            report("note: " + record_label(record) + " is not usable as a file name; drawn to " +
+                   stem + ".bmp");
+        } else if (stem != safe) {
+            report("note: " + record_label(record) + ": " + safe +
+                   ".bmp is taken by another picture; drawn to " + stem + ".bmp");
+        }
+        stems.push_back(stem);
+    }
+    return stems;
+}
+
+}  // namespace
+
+int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& options,
+                       std::string& error) {
+    bool have_input = false;
+    bool options_done = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (!options_done && (argument == "-h" || argument == "--help")) {
+            options.help = true;
+        } else if (!options_done && argument == "--out") {
+            if (i + 1 == arguments.size()) {
+                error = "--out needs a directory";
+                return -1;
+            }
+            options.out_dir = arguments[++i];
+        } else if (!options_done && argument.rfind("--out=", 0) == 0) {
+            options.out_dir = argument.substr(6);
+        } else if (!options_done && argument == "--") {
+            options_done = true;
+        } else if (!options_done && argument.size() > 1 && argument[0] == '-') {
+            error = "unknown option " + argument;
+            return -1;
+        } else if (have_input) {
+            error = "only one input file, please (got " + options.input + " and " + argument + ")";
+            return -1;
+        } else {
+            options.input = argument;
+            have_input = true;
+        }
+    }
+    if (options.out_dir.empty() || options.input.empty()) {
+        error = "a file or directory name is empty";
+        return -1;
+    }
+    return 0;
+}
+
+int run_view(const std::vector<std::string>& arguments) {
+    ViewOptions options;
+    std::string error;
+    if (parse_command_line(arguments, options, error) != 0) {
+        report(error);
+        std::cerr << "Try 'tileview --help'.\n";
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::cout << kUsage;
+        return kExitDone;
+    }
+
+    std::string text;
+    if (read_whole_file(options.input, text, error) != 0) {
+        report(error);
+        return kExitBadInput;
+    }
+    ViewDocument document;
+    ParseError parse_error;
+    if (parse_output_text(text, document, parse_error) != 0) {
+        report(options.input + ":" + std::to_string(parse_error.line) + ": " + parse_error.message);
+        return kExitBadInput;
+    }
+    text = std::string();  // the document holds all that is needed from here on
+
+    for (const ViewRecord& record : document.records) {
+        if (record.rows > 0 && record.columns > 0 &&
+            !bmp_size_fits(record.columns * 8, record.rows * 8)) {
+            report(options.input + ":" + std::to_string(record.line) + ": " + record_label(record) +
+                   " is too large to draw as one BMP file");
+            return kExitBadInput;
+        }
+    }
+
+    std::error_code directory_error;
+    std::filesystem::create_directories(options.out_dir, directory_error);
+    if (directory_error) {
+        report("cannot create directory " + options.out_dir + ": " + directory_error.message());
+        return kExitBadInput;
+    }
+    std::filesystem::path out_dir(options.out_dir);
+
+    std::vector<std::string> stems = choose_stems(document);
+    for (std::size_t i = 0; i < document.records.size(); ++i) {
+        if (stems[i].empty()) {
+            continue;
+        }
+        std::string path = (out_dir / (stems[i] + ".bmp")).string();
+        if (write_record_bmp(path, document.records[i], document.patterns, error) != 0) {
+            report(error);
+            return kExitBadInput;
+        }
+    }
+    std::array<ColourWord, 16> sheet_colours =
+        document.records.empty() ? grey_ramp() : document.records.front().colours;
+    std::string sheet_path = (out_dir / (std::string(kSheetStem) + ".bmp")).string();
+    if (write_sheet_bmp(sheet_path, document.patterns, sheet_colours, error) != 0) {
+        report(error);
+        return kExitBadInput;
+    }
+    return kExitDone;
+}
+
+}  // namespace tileview

@@ -1,0 +1,28 @@
+// The tileview run: the command line, reading and checking output.txt, and
+// writing one picture per record and the pattern sheet.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tileview {
+
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitBadInput = 1;  // unreadable or malformed input, a file not written
+inline constexpr int kExitUsage = 2;     // a command line it does not understand
+
+struct ViewOptions {
+    std::string input = "output.txt";
+    std::string out_dir = ".";
+    bool help = false;
+};
+
+// 0 with `options` filled; -1 with `error` set.
+int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& options,
+                       std::string& error);
+
+// Runs the tool on the arguments after the program name and returns the exit
+// status. Problems and notes go to standard error, the help to standard output.
+int run_view(const std::vector<std::string>& arguments);
+
+}  // namespace tileview

@@ -1,0 +1,158 @@
+// tileview's command line, messages and file names, run for real.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/bmp_writer.h"
+#include "testkit/run_tool.h"
+#include "view_kit.h"
+
+namespace {
+
+using testkit::ScratchDir;
+using viewkit::run_tileview;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> files_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A job over one 16 x 8 picture, converted by the real tileconv.
+void convert_job(const ScratchDir& dir, const std::string& job) {
+    testkit::Picture picture = testkit::blank_picture(16, 8);
+    for (int x = 0; x < 8; ++x) {
+        picture.at(x, 0) = static_cast<std::uint8_t>(x + 1);
+    }
+    dir.write("pic.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt", job);
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+}
+
+TEST(TileviewCli, HelpAndBadCommandLines) {
+    ScratchDir dir;
+    viewkit::ViewRun help = run_tileview(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.out, "Usage: tileview [--out DIR] [FILE]")) << help.out;
+    EXPECT_EQ(help.err, "");
+
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* fragment;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--out"}, "--out needs a directory"},
+        {{"a.txt", "b.txt"}, "only one input file"},
+        {{"--out="}, "empty"},
+    };
+    for (const Case& c : cases) {
+        viewkit::ViewRun run = run_tileview(dir, c.arguments);
+        EXPECT_EQ(run.status, 2) << c.fragment;
+        EXPECT_TRUE(contains(run.err, c.fragment)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(files_in(dir.path).empty());
+}
+
+TEST(TileviewCli, UnreadableOrMalformedInputWritesNothing) {
+    ScratchDir dir;
+    viewkit::ViewRun missing = run_tileview(dir, {});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(contains(missing.err, "tileview: cannot open output.txt")) << missing.err;
+
+    dir.write("output.txt", "short pal_x[]={\r\n\t0x0000,\r\n");
+    viewkit::ViewRun malformed = run_tileview(dir, {});
+    EXPECT_EQ(malformed.status, 1);
+    EXPECT_TRUE(contains(malformed.err, "tileview: output.txt:2: column 2:")) << malformed.err;
+    EXPECT_EQ(files_in(dir.path), std::vector<std::string>{"output.txt"});
+
+    // --out naming a file, not a directory.
+    convert_job(dir, "pic.bmp 0 0 16 8 hero\n");
+    viewkit::ViewRun blocked = run_tileview(dir, {"--out", "pic.bmp"});
+    EXPECT_EQ(blocked.status, 1);
+    EXPECT_TRUE(contains(blocked.err, "cannot create directory pic.bmp")) << blocked.err;
+}
+
+TEST(TileviewCli, WritesIntoTheGivenDirectory) {
+    ScratchDir dir;
+    convert_job(dir, "pic.bmp 0 0 16 8 hero\n");
+    std::filesystem::rename(dir.path / "output.txt", dir.path / "run1.txt");
+    viewkit::ViewRun run = run_tileview(dir, {"--out", "views/one", "run1.txt"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(files_in(dir.path / "views" / "one"), (std::vector<std::string>{"hero.bmp", "patterns.bmp"}));
+    viewkit::DrawnPicture hero = viewkit::read_drawn_bmp(dir.read("views/one/hero.bmp"));
+    ASSERT_EQ(hero.problem, "");
+    EXPECT_EQ(hero.width, 16);
+    EXPECT_EQ(hero.height, 8);
+    EXPECT_EQ(hero.at(7, 0), 8);
+}
+
+// Names a file system would misread, a name clashing with the pattern sheet,
+// names differing only in case, and a record without cells.
+TEST(TileviewCli, RecordsGetSafeDistinctFileNamesAndNotes) {
+    ScratchDir dir;
+    convert_job(dir,
+                "pic.bmp 0 0 16 8 a/b\n"
+                "pic.bmp 0 0 16 8 patterns\n"
+                "pic.bmp 0 0 16 8 hero\n"
+                "pic.bmp 0 0 16 8 HERO\n"
+                "pic.bmp 0 0 16 0 empty\n"
+                "pic.bmp 0 0 16 8 ..\n");
+    viewkit::ViewRun run = run_tileview(dir, {"--out", "v"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(files_in(dir.path / "v"), (std::vector<std::string>{"HERO_2.bmp", "__.bmp", "a_b.bmp", "hero.bmp",
+                                                                  "patterns.bmp", "patterns_2.bmp"}));
+    const char* notes[] = {
+        "record \"a/b\" (line 1) is not usable as a file name; drawn to a_b.bmp",
+        "record \"patterns\" (line 10): patterns.bmp is taken by another picture; drawn to patterns_2.bmp",
+        "record \"HERO\" (line 28): HERO.bmp is taken by another picture; drawn to HERO_2.bmp",
+        "record \"empty\" (line 37) has no cells; no picture is drawn for it",
+        "record \"..\" (line 45) is not usable as a file name; drawn to __.bmp",
+    };
+    for (const char* note : notes) {
+        EXPECT_TRUE(contains(run.err, note)) << note << "\n" << run.err;
+    }
+    EXPECT_FALSE(contains(run.err, "\"hero\"")) << run.err;
+}
+
+// A job whose only record lacks its name field converts under an empty name;
+// a job without records writes the pattern table alone, whose sheet is drawn
+// in a grey ramp.
+TEST(TileviewCli, EmptyNameAndNoRecords) {
+    ScratchDir dir;
+    convert_job(dir, "pic.bmp 0 0 8 8");
+    ASSERT_TRUE(contains(dir.read("output.txt"), "short pal_[]={"));
+    viewkit::ViewRun run = run_tileview(dir, {"--out", "v"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(contains(run.err, "record \"\" (line 1) is not usable as a file name; drawn to unnamed.bmp"))
+        << run.err;
+    EXPECT_EQ(files_in(dir.path / "v"), (std::vector<std::string>{"patterns.bmp", "unnamed.bmp"}));
+
+    ScratchDir empty;
+    convert_job(empty, "");
+    viewkit::ViewRun sheet_only = run_tileview(empty, {});
+    ASSERT_EQ(sheet_only.status, 0) << sheet_only.err;
+    EXPECT_EQ(sheet_only.err, "");
+    viewkit::DrawnPicture sheet = viewkit::read_drawn_bmp(empty.read("patterns.bmp"));
+    ASSERT_EQ(sheet.problem, "");
+    EXPECT_EQ(sheet.width, 128);
+    EXPECT_EQ(sheet.height, 8);
+    EXPECT_EQ(sheet.colours[0], 0x000000u);
+    EXPECT_EQ(sheet.colours[1], 0x111111u);
+    EXPECT_EQ(sheet.colours[15], 0xFFFFFFu);
+    EXPECT_EQ(std::count(sheet.index.begin(), sheet.index.end(), 0), 128 * 8);
+}
+
+}  // namespace
