@@ -1,6 +1,9 @@
 // A picture handed over as bytes reads exactly like the same file loaded.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "bitmap/bitmap.h"
@@ -29,6 +32,29 @@ TEST(BitmapBytes, ReadTheSameHeaderAsTheLoadedFile) {
     EXPECT_EQ(given.height, -3);
     EXPECT_EQ(given.bits_per_pixel, 8);
     EXPECT_EQ(given.compression, 0u);
+}
+
+// Large files get memory of their own (in huge pages where there are any);
+// sizes on both sides of that line and off the huge-page size read whole.
+TEST(BitmapBytes, FilesLargeAndSmallAreReadByteForByte) {
+    testkit::ScratchDir dir;
+    std::mt19937 random(11);
+    for (std::size_t size : {std::size_t{54}, (std::size_t{4} << 20) - 1, (std::size_t{4} << 20) + 12345,
+                             std::size_t{6} << 20}) {
+        std::string file(size, '\0');
+        for (char& c : file) {
+            c = static_cast<char>(random());
+        }
+        dir.write("big.bmp", file);
+        tileconv::LoadedBitmap loaded;
+        ASSERT_EQ(tileconv::load_bitmap((dir.path / "big.bmp").string(), loaded), 0);
+        ASSERT_EQ(loaded.bytes.size(), size);
+        EXPECT_TRUE(std::equal(loaded.bytes.begin(), loaded.bytes.end(), file.begin(),
+                               [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
+            << size;
+        tileconv::release_bitmap(loaded);
+        EXPECT_TRUE(loaded.bytes.empty());
+    }
 }
 
 }  // namespace

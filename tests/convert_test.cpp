@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "convert/convert.h"
 
 namespace tileconv {
@@ -74,6 +77,43 @@ TEST(EncodeCell, IndicesAbove15SpillIntoTheNibbleToTheirLeft) {
     // Pixels 0xFF, 0, 0, 0 give v = 0xFF000: the low nibble of 0xFF lands in
     // pixel 0, its high nibble is cut off.
     EXPECT_EQ(cell[1], 0x00F0);
+}
+
+// The encoding written out pixel by pixel, as in the spec: v collects the
+// four indices of a half row, four bits apart, and its bytes are swapped.
+Pattern encoded_by_definition(const std::uint8_t* const (&rows)[8]) {
+    Pattern cell{};
+    for (int r = 0; r < 8; ++r) {
+        for (int h = 0; h < 2; ++h) {
+            std::uint32_t v = 0;
+            for (int i = 0; i < 4; ++i) {
+                v = (v << 4) | rows[r][4 * h + i];
+            }
+            cell[2 * r + h] = static_cast<std::uint16_t>(((v & 0xFF) << 8) | ((v >> 8) & 0xFF));
+        }
+    }
+    return cell;
+}
+
+// Cells of indices 0-15 take the packed way, cells with any index above 15
+// the byte-by-byte one; both must give the encoding's words.
+TEST(EncodeCell, EveryWayGivesTheWordsOfTheDefinition) {
+    std::mt19937 random(5);
+    std::vector<std::uint8_t> pixels(8 * 8 * 3);  // rows of 24 bytes, cell at column 8
+    for (int trial = 0; trial < 20000; ++trial) {
+        int kind = trial % 4;  // 0-1 indices below 16, 2 one index above, 3 any bytes
+        for (std::uint8_t& p : pixels) {
+            p = static_cast<std::uint8_t>(kind == 3 ? random() % 256 : random() % 16);
+        }
+        if (kind == 2) {
+            pixels[random() % pixels.size()] |= static_cast<std::uint8_t>(16 << (random() % 4));
+        }
+        const std::uint8_t* rows[8];
+        for (int r = 0; r < 8; ++r) {
+            rows[r] = pixels.data() + 24 * r + 8;
+        }
+        ASSERT_EQ(encode_cell_rows(rows), encoded_by_definition(rows)) << "trial " << trial;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // same map word for every cell and leave the same pool behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <vector>
@@ -186,6 +187,49 @@ TEST(PoolEquivalence, FillsToTheLimitAndRefusesPastItLikeTheScan) {
     EXPECT_GT(refused, 100);
     expect_same_pools(indexed, reference);
     EXPECT_EQ(indexed.count, kMaxPatterns);
+}
+
+// Cells looked up in runs, as record conversion does, must get the scan's
+// words one by one, and a run must stop at the first cell that finds the pool
+// full.
+TEST(PoolEquivalence, RunsOfCellsGiveTheScansWordsAndStopWhereThePoolIsFull) {
+    const int streams = kOptimized ? 40 : 6;
+    for (int stream = 0; stream < streams; ++stream) {
+        SCOPED_TRACE(::testing::Message() << "stream " << stream);
+        CellSource source{std::mt19937_64(5000 + stream), 2 + stream % 15, {}};
+        // The last streams run past the limit, in an optimized build.
+        bool to_the_limit = kOptimized && stream >= streams - 2;
+        std::size_t cells_in_stream = to_the_limit ? 20000 : 1500;
+        std::vector<Pattern> cells;
+        for (std::size_t i = 0; i < cells_in_stream; ++i) {
+            cells.push_back(to_the_limit && i % 4 != 3 ? source.remember(source.fresh()) : source.next());
+        }
+        PatternPool indexed = pool_init();
+        PatternPool reference = pool_init();
+        std::vector<std::int32_t> words(cells.size());
+        int stops = 0;
+        for (std::size_t at = 0; at < cells.size();) {
+            std::size_t run = std::min<std::size_t>(1 + source.random() % 300, cells.size() - at);
+            std::size_t done = find_or_add_patterns(indexed, cells.data() + at, run, words.data() + at);
+            ASSERT_LE(done, run);
+            for (std::size_t i = 0; i < done; ++i) {
+                ASSERT_EQ(words[at + i], find_or_add_pattern_scan(reference, cells[at + i]))
+                    << "cell " << at + i;
+            }
+            if (done < run) {
+                ASSERT_EQ(words[at + done], kPoolFull);
+                ASSERT_EQ(find_or_add_pattern_scan(reference, cells[at + done]), kPoolFull);
+                ++stops;
+                ++done;  // the caller stops; the test goes on after the cell
+            }
+            at += done;
+        }
+        expect_same_pools(indexed, reference);
+        if (to_the_limit) {
+            EXPECT_EQ(indexed.count, kMaxPatterns);
+            EXPECT_GT(stops, 0);
+        }
+    }
 }
 
 // A pool filled without going through the lookup, even one holding mirrors

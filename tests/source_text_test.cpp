@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "output/source_text.h"
 #include "testkit/run_tool.h"
 
@@ -17,6 +19,16 @@ std::string written_text(Write write) {
     write(out);
     EXPECT_EQ(out_close(out), 0);
     return dir.read("out.txt");
+}
+
+TEST(SourceText, EveryValueIsWrittenAsPrintfWouldWriteIt) {
+    for (std::uint32_t value = 0; value <= 0xFFFF; ++value) {
+        char expected[16];
+        std::snprintf(expected, sizeof expected, "0x%04X, ", value);
+        char got[kValueTextSize];
+        format_value(got, static_cast<std::uint16_t>(value));
+        ASSERT_EQ(std::string(got, kValueTextSize), expected) << value;
+    }
 }
 
 TEST(SourceText, PaletteBlockIsTwoLinesOfEightValues) {

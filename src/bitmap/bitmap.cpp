@@ -1,11 +1,14 @@
 #include "bitmap/bitmap.h"
 
 #include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <utility>
 
 #include "bitmap/rle8.h"
 #include "output/messages.h"
@@ -23,11 +26,11 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr std::int64_t kRlePixelsPerFileByte = 256;
 constexpr std::int64_t kRlePixelSlack = 1048576;
 
-std::uint16_t read_u16(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint16_t read_u16(const FileBytes& b, std::size_t at) {
     return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
 }
 
-std::uint32_t read_u32(const std::vector<std::uint8_t>& b, std::size_t at) {
+std::uint32_t read_u32(const FileBytes& b, std::size_t at) {
     return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
            (static_cast<std::uint32_t>(b[at + 2]) << 16) |
            (static_cast<std::uint32_t>(b[at + 3]) << 24);
@@ -100,7 +103,45 @@ BitmapVerdict reject(const JobRecord& record, std::string_view message) {
     return BitmapVerdict::kRejected;
 }
 
+// Files from this size on get memory of their own, in huge pages where the
+// system has them.
+constexpr std::size_t kOwnMappingSize = std::size_t{1} << 20;
+constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
+std::size_t mapping_size(std::size_t size) {
+    return (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+}
+
 }  // namespace
+
+void* allocate_file_bytes(std::size_t size) {
+#if defined(__linux__)
+    if (size >= kOwnMappingSize) {
+        if (size > SIZE_MAX - kHugePageSize) {
+            throw std::bad_alloc();
+        }
+        void* p = mmap(nullptr, mapping_size(size), PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) {
+            throw std::bad_alloc();
+        }
+        // Only advice: without huge pages the memory works the same.
+        madvise(p, mapping_size(size), MADV_HUGEPAGE);
+        return p;
+    }
+#endif
+    return ::operator new(size);
+}
+
+void release_file_bytes(void* p, std::size_t size) noexcept {
+#if defined(__linux__)
+    if (size >= kOwnMappingSize) {
+        munmap(p, mapping_size(size));
+        return;
+    }
+#endif
+    ::operator delete(p);
+}
 
 int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
     bitmap = LoadedBitmap{};
@@ -133,9 +174,9 @@ int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
     return 0;
 }
 
-void set_bitmap_bytes(LoadedBitmap& bitmap, std::vector<std::uint8_t> bytes) {
+void set_bitmap_bytes(LoadedBitmap& bitmap, const std::vector<std::uint8_t>& bytes) {
     bitmap = LoadedBitmap{};
-    bitmap.bytes = std::move(bytes);
+    bitmap.bytes.assign(bytes.begin(), bytes.end());
     read_header_values(bitmap);
 }
 

@@ -4,14 +4,48 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tileconv/shared_types.h"
 
 namespace tileconv {
 
+// Memory for a bitmap file's bytes. It is not cleared, since the one read of
+// the file fills it; a large file gets memory of its own, asking the system
+// for huge pages, so that fewer page faults bring it in. Throws std::bad_alloc
+// when there is not enough.
+void* allocate_file_bytes(std::size_t size);
+void release_file_bytes(void* p, std::size_t size) noexcept;
+
+template <class T>
+struct FileBytesAllocator {
+    using value_type = T;
+
+    FileBytesAllocator() = default;
+    template <class U>
+    FileBytesAllocator(const FileBytesAllocator<U>& /*other*/) noexcept {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(allocate_file_bytes(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { release_file_bytes(p, n * sizeof(T)); }
+
+    // Elements made without arguments are left uninitialised.
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+
+    friend bool operator==(const FileBytesAllocator&, const FileBytesAllocator&) { return true; }
+};
+
+using FileBytes = std::vector<std::uint8_t, FileBytesAllocator<std::uint8_t>>;
+
 struct LoadedBitmap {
-    std::vector<std::uint8_t> bytes;  // the whole file
+    FileBytes bytes;  // the whole file
     // Header values; zero when the file is too short to hold them.
     std::uint32_t pixel_data_offset = 0;
     std::uint32_t info_header_size = 0;
@@ -39,7 +73,7 @@ int load_bitmap(const std::string& path, LoadedBitmap& bitmap);
 
 // Takes a file's bytes as load_bitmap would have read them, for callers that
 // hold a picture in memory already.
-void set_bitmap_bytes(LoadedBitmap& bitmap, std::vector<std::uint8_t> bytes);
+void set_bitmap_bytes(LoadedBitmap& bitmap, const std::vector<std::uint8_t>& bytes);
 
 enum class BitmapVerdict { kConvert, kRejected };
 

@@ -1,5 +1,10 @@
 #include "convert/convert.h"
 
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "output/messages.h"
 #include "output/source_text.h"
 
@@ -7,22 +12,60 @@ namespace tileconv {
 
 namespace {
 
-// The build option TILECONV_REFERENCE_POOL makes the tool use the reference
-// scan, as the baseline the benchmarks time the indexed pool against.
-std::int32_t look_up(PatternPool& pool, const Pattern& cell) {
+// Cells looked up at a time.
+constexpr std::size_t kCellRun = 256;
+
+// Looks up `count` cells in order as find_or_add_patterns does. The build
+// option TILECONV_REFERENCE_POOL makes the tool use the reference scan, one
+// cell at a time, as the baseline the benchmarks time the indexed pool
+// against.
+std::size_t look_up(PatternPool& pool, const Pattern* cells, std::size_t count,
+                    std::int32_t* words) {
 #ifdef TILECONV_REFERENCE_POOL
-    return find_or_add_pattern_scan(pool, cell);
+    for (std::size_t i = 0; i < count; ++i) {
+        words[i] = find_or_add_pattern_scan(pool, cells[i]);
+        if (words[i] == kPoolFull) {
+            return i;
+        }
+    }
+    return count;
 #else
-    return find_or_add_pattern(pool, cell);
+    return find_or_add_patterns(pool, cells, count, words);
 #endif
 }
 
 }  // namespace
 
-Pattern encode_cell(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y) {
+Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]) {
     Pattern cell{};
+    // Pictures of indices 0-15 (the usual case) are packed sixteen pixels at
+    // a time where SSE2 is at hand; a pixel above 15 takes the byte-by-byte
+    // way below, the definition of the encoding.
+#if defined(__SSE2__)
+    __m128i pairs[4];
+    __m128i any = _mm_setzero_si128();
+    for (int i = 0; i < 4; ++i) {
+        pairs[i] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * i])),
+                                      _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * i + 1])));
+        any = _mm_or_si128(any, pairs[i]);
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, _mm_set1_epi8(static_cast<char>(0xF0))),
+                                         _mm_setzero_si128())) == 0xFFFF) {
+        // Each 16-bit lane holds a pixel pair, left pixel in its low byte;
+        // it becomes left << 4 | right, and the lanes are packed to bytes.
+        const __m128i low_nibble = _mm_set1_epi16(0x000F);
+        for (__m128i& v : pairs) {
+            v = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(v, low_nibble), 4), _mm_srli_epi16(v, 8));
+        }
+        __m128i top = _mm_packus_epi16(pairs[0], pairs[1]);     // rows 0-3
+        __m128i bottom = _mm_packus_epi16(pairs[2], pairs[3]);  // rows 4-7
+        std::memcpy(cell.data(), &top, 16);
+        std::memcpy(cell.data() + 8, &bottom, 16);
+        return cell;
+    }
+#endif
     for (int r = 0; r < 8; ++r) {
-        const std::uint8_t* row = bitmap.pixels + pixel_offset(bitmap, x, y + r);
+        const std::uint8_t* row = rows[r];
         for (int h = 0; h < 2; ++h) {
             std::uint32_t v = 0;
             for (int i = 0; i < 4; ++i) {
@@ -32,6 +75,14 @@ Pattern encode_cell(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y) 
         }
     }
     return cell;
+}
+
+Pattern encode_cell(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y) {
+    const std::uint8_t* rows[8];
+    for (int r = 0; r < 8; ++r) {
+        rows[r] = bitmap.pixels + pixel_offset(bitmap, x, y + r);
+    }
+    return encode_cell_rows(rows);
 }
 
 int convert_record(RunContext& context, const LoadedBitmap& bitmap) {
@@ -52,18 +103,36 @@ int convert_record(RunContext& context, const LoadedBitmap& bitmap) {
     std::int64_t rows = record.height > 0 ? (static_cast<std::int64_t>(record.height) + 7) / 8 : 0;
     std::int64_t columns = record.width > 0 ? (static_cast<std::int64_t>(record.width) + 7) / 8 : 0;
     write_map_begin(out, record.name);
+    // A row of cells goes through in runs: the run's cells are encoded, then
+    // looked up in order, then their map words written.
+    Pattern cells[kCellRun];
+    std::int32_t words[kCellRun];
     for (std::int64_t row = 0; row < rows; ++row) {
         write_map_row_begin(out);
-        for (std::int64_t column = 0; column < columns; ++column) {
-            Pattern cell = encode_cell(bitmap, record.x + 8 * column, record.y + 8 * row);
-            std::int32_t word = look_up(context.pool, cell);
-            if (word == kPoolFull) {
+        // The current cell's eight pixel rows, moved eight pixels right per
+        // column. A record with no cell columns reads no pixel (and has none
+        // to read: check_bitmap leaves `pixels` unset).
+        const std::uint8_t* pixel_rows[8] = {};
+        for (int r = 0; r < 8 && columns > 0; ++r) {
+            pixel_rows[r] = bitmap.pixels + pixel_offset(bitmap, record.x, record.y + 8 * row + r);
+        }
+        for (std::int64_t column = 0; column < columns; column += kCellRun) {
+            std::size_t run = static_cast<std::size_t>(
+                columns - column < static_cast<std::int64_t>(kCellRun) ? columns - column : kCellRun);
+            for (std::size_t i = 0; i < run; ++i) {
+                cells[i] = encode_cell_rows(pixel_rows);
+                for (const std::uint8_t*& at : pixel_rows) {
+                    at += 8;
+                }
+            }
+            std::size_t looked_up = look_up(context.pool, cells, run, words);
+            write_map_words(out, words, looked_up);
+            if (context.binary.binary_on != 0) {
+                binary_put_words(context.binary, words, looked_up);
+            }
+            if (looked_up < run) {
                 print_message(kMsgTooManyPatterns);
                 return -1;
-            }
-            write_map_word(out, static_cast<MapWord>(word));
-            if (context.binary.binary_on != 0) {
-                binary_put_word(context.binary, static_cast<MapWord>(word));
             }
         }
         write_map_row_end(out);

@@ -20,6 +20,10 @@ inline ColourWord colour_word(std::uint8_t blue, std::uint8_t green, std::uint8_
 // are not masked: their upper bits spill into the nibble to their left.
 Pattern encode_cell(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y);
 
+// The same from the first pixel of each of the cell's eight rows, top row
+// first; each row must have eight readable bytes.
+Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]);
+
 // Writes the record's blocks and, when the binary stream is on, its map words.
 // -1 when a cell would need a pattern past the limit (reported, and the run
 // must end); 0 otherwise.

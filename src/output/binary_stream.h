@@ -32,6 +32,9 @@ inline void binary_put_word(BinaryStream& stream, std::uint16_t word) {
     out_commit(stream.out, 2);
 }
 
+// binary_put_word for each of `count` words.
+void binary_put_words(BinaryStream& stream, const std::int32_t* words, std::size_t count);
+
 // Closes the stream if open; reports and returns -1 when any write failed.
 int close_binary_stream(BinaryStream& stream);
 

@@ -4,9 +4,7 @@
 
 namespace tileconv {
 
-namespace {
-
-void flush_buffer(OutStream& out) {
+void out_write_buffer(OutStream& out) {
     if (out.used == 0) {
         return;
     }
@@ -17,8 +15,6 @@ void flush_buffer(OutStream& out) {
     }
     out.used = 0;
 }
-
-}  // namespace
 
 int out_open(OutStream& out, const std::string& path, StreamMode mode) {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -31,7 +27,7 @@ int out_open(OutStream& out, const std::string& path, StreamMode mode) {
     out.path = path;
     out.mode = mode;
     if (!out.buffer) {
-        out.buffer = std::make_unique<char[]>(kOutBufferSize);
+        out.buffer = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
     }
     out.used = 0;
     out.failed = false;
@@ -40,19 +36,10 @@ int out_open(OutStream& out, const std::string& path, StreamMode mode) {
 
 bool out_is_open(const OutStream& out) { return out.file != nullptr; }
 
-char* out_reserve(OutStream& out, std::size_t size) {
-    if (kOutBufferSize - out.used < size) {
-        flush_buffer(out);
-    }
-    return out.buffer.get() + out.used;
-}
-
-void out_commit(OutStream& out, std::size_t size) { out.used += size; }
-
 void out_put_raw(OutStream& out, const char* bytes, std::size_t size) {
     while (size > 0) {
         if (out.used == kOutBufferSize) {
-            flush_buffer(out);
+            out_write_buffer(out);
         }
         std::size_t room = kOutBufferSize - out.used;
         std::size_t part = size < room ? size : room;
@@ -85,7 +72,7 @@ int out_close(OutStream& out) {
     if (out.file == nullptr) {
         return 0;
     }
-    flush_buffer(out);
+    out_write_buffer(out);
     if (std::fflush(out.file) != 0) {
         out.failed = true;
     }

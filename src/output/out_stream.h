@@ -38,10 +38,20 @@ void out_put_text(OutStream& out, std::string_view text);
 // Appends bytes exactly as given, in either mode.
 void out_put_raw(OutStream& out, const char* bytes, std::size_t size);
 
-// Room for at least `size` bytes at the end of the buffer, for callers that
-// format in place; they then call out_commit with what they wrote.
-char* out_reserve(OutStream& out, std::size_t size);
-void out_commit(OutStream& out, std::size_t size);
+// Writes out what the buffer holds and empties it.
+void out_write_buffer(OutStream& out);
+
+// Room for at least `size` bytes (at most kOutBufferSize) at the end of the
+// buffer, for callers that format in place; they then call out_commit with
+// what they wrote.
+inline char* out_reserve(OutStream& out, std::size_t size) {
+    if (kOutBufferSize - out.used < size) {
+        out_write_buffer(out);
+    }
+    return out.buffer.get() + out.used;
+}
+
+inline void out_commit(OutStream& out, std::size_t size) { out.used += size; }
 
 // Writes a line end at `at` for callers that format in place (CR LF in text
 // mode, LF otherwise) and returns the position after it.

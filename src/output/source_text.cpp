@@ -50,6 +50,20 @@ void write_map_begin(OutStream& out, std::string_view name) {
 
 void write_map_row_begin(OutStream& out) { out_put_text(out, "\t"); }
 
+void write_map_words(OutStream& out, const std::int32_t* words, std::size_t count) {
+    while (count > 0) {
+        constexpr std::size_t kMost = kOutBufferSize / kValueTextSize;
+        std::size_t part = count < kMost ? count : kMost;
+        char* at = out_reserve(out, part * kValueTextSize);
+        for (std::size_t i = 0; i < part; ++i) {
+            format_value(at + i * kValueTextSize, static_cast<std::uint16_t>(words[i]));
+        }
+        out_commit(out, part * kValueTextSize);
+        words += part;
+        count -= part;
+    }
+}
+
 void write_map_row_end(OutStream& out) { out_put_text(out, "\n"); }
 
 void write_map_end(OutStream& out) { out_put_text(out, "};\n"); }
