@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Times tileconv on the benchmark jobs a-f (bench/make_jobs.cpp) against the
+# reference-scan build and against the I/O floor of each job, and checks that
+# both builds write the same bytes. See "Performance" in README.md.
+#
+#   bench/run_bench.sh [--runs N] [--reference-runs N] [--jobs LETTERS]
+#                      [--build-dir DIR] [--scratch DIR] [--keep]
+#                      [--tool EXE --reference EXE --generator EXE]
+#
+# Without --tool/--reference/--generator it configures and builds, in Release,
+# DIR/tool (the tool and the job generator) and DIR/reference (the tool with
+# -DTILECONV_REFERENCE_POOL=ON); DIR defaults to build-bench/ in the source
+# tree. The jobs (about 90 MB) go to a fresh folder under ${TMPDIR:-/tmp},
+# removed at the end unless --keep, or to --scratch DIR.
+#
+# Exit status: 0 when every output is identical and every target is met, 1
+# when an output differs or a run fails, 2 when only a target is missed.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=15
+reference_runs=3
+jobs=abcdef
+build_dir="$root/build-bench"
+scratch=""
+keep=0
+tool=""
+reference=""
+generator=""
+
+usage() {
+  sed -n '6,9p' "$0" | sed 's/^# \{0,1\}//' >&2
+  exit 2
+}
+
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runs) runs=$2; shift 2 ;;
+    --reference-runs) reference_runs=$2; shift 2 ;;
+    --jobs) jobs=$2; shift 2 ;;
+    --build-dir) build_dir=$2; shift 2 ;;
+    --scratch) scratch=$2; shift 2 ;;
+    --keep) keep=1; shift ;;
+    --tool) tool=$2; shift 2 ;;
+    --reference) reference=$2; shift 2 ;;
+    --generator) generator=$2; shift 2 ;;
+    *) usage ;;
+  esac
+done
+
+if [ -z "$tool" ] || [ -z "$generator" ]; then
+  echo "== building the tool and the job generator (Release) in $build_dir/tool" >&2
+  cmake -S "$root" -B "$build_dir/tool" -DCMAKE_BUILD_TYPE=Release -DTILECONV_TESTS=OFF \
+    -DTILECONV_BENCH=ON -DTILECONV_REFERENCE_POOL=OFF >/dev/null
+  cmake --build "$build_dir/tool" -j2 --target tileconv make_bench_jobs >/dev/null
+  tool=${tool:-$build_dir/tool/tileconv}
+  generator=${generator:-$build_dir/tool/bench/make_bench_jobs}
+fi
+if [ -z "$reference" ]; then
+  echo "== building the reference-scan tool (Release) in $build_dir/reference" >&2
+  cmake -S "$root" -B "$build_dir/reference" -DCMAKE_BUILD_TYPE=Release -DTILECONV_TESTS=OFF \
+    -DTILECONV_BENCH=OFF -DTILECONV_REFERENCE_POOL=ON >/dev/null
+  cmake --build "$build_dir/reference" -j2 --target tileconv >/dev/null
+  reference=$build_dir/reference/tileconv
+fi
+
+if [ -z "$scratch" ]; then
+  scratch=$(mktemp -d "${TMPDIR:-/tmp}/tileconv-bench.XXXXXX")
+  if [ "$keep" = 0 ]; then
+    trap 'rm -rf "$scratch"' EXIT
+  fi
+else
+  mkdir -p "$scratch"
+fi
+
+echo "== generating jobs $jobs in $scratch" >&2
+"$generator" "$scratch" "$jobs"
+
+build_type=""
+for dir in "$(dirname "$tool")" "$(dirname "$reference")"; do
+  if [ -f "$dir/CMakeCache.txt" ]; then
+    type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$dir/CMakeCache.txt")
+    flags=$(sed -n "s/^CMAKE_CXX_FLAGS_$(echo "$type" | tr a-z A-Z):[A-Z]*=//p" "$dir/CMakeCache.txt")
+    build_type="$build_type $(basename "$dir"): ${type:-none} (${flags:-no flags});"
+  fi
+done
+
+python3 "$root/bench/time_jobs.py" --tool "$tool" --reference "$reference" --jobs-dir "$scratch" \
+  --runs "$runs" --reference-runs "$reference_runs" --build-note "${build_type# }" "$jobs"

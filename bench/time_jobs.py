@@ -1,0 +1,237 @@
+#!/usr/bin/env python3
+"""Times tileconv on generated benchmark jobs; called by bench/run_bench.sh.
+
+For each job folder (made by make_bench_jobs) it measures, as medians of
+several runs:
+  floor      `cat` of the bitmap of every record, in job-list order, and of
+             the output.txt and binary files the tool wrote, to /dev/null: one
+             process that reads what the tool must read and what it wrote;
+  tool       the tool, in the job folder;
+  reference  the reference-scan build, in a twin folder whose bitmaps are
+             hard links to the same files.
+Every process is started the same way (posix_spawn, standard output to
+/dev/null) and timed from start to reaped. The tool's peak resident memory is
+taken from one more run under `/usr/bin/time -v` ("Maximum resident set
+size"); a process started straight from Python would count the Python
+process's own memory in it. The tool's output.txt and binary files must equal
+the reference's byte for byte.
+
+Standard library only.
+"""
+
+import argparse
+import filecmp
+import os
+import platform
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+JOBS = {
+    "a": "1024x1016, 16256 distinct cells",
+    "b": "4096x4096, 2000 patterns mirrored",
+    "c": "256 records, 8 pictures 512x512",
+    "d": "64x64",
+    "e": "8192x8192, few patterns",
+    "f": "like a, cells differ at the end",
+}
+
+# The targets of issue 5.
+FLOOR_RATIO_JOBS = "abcef"
+FLOOR_RATIO_LIMIT = 3.0
+SPEEDUP_LIMITS = {"a": 30.0, "f": 100.0}
+MEMORY_SLACK_MIB = 16.0
+
+MIB = 1024.0 * 1024.0
+
+
+def parse_job_list(path):
+    """The records of a well-formed job list: (bitmap, name) pairs."""
+    with open(path, "rb") as f:
+        fields = f.read().split()
+    return [(fields[i].decode(), fields[i + 5].decode()) for i in range(0, len(fields) - 5, 6)]
+
+
+def binary_names(records):
+    names = []
+    for _, name in records:
+        if ".bin" in name and name not in names:
+            names.append(name)
+    return names
+
+
+def run(argv, cwd):
+    """Runs argv in cwd; returns (wall seconds, exit status, peak RSS KiB)."""
+    devnull = os.open(os.devnull, os.O_WRONLY)
+    here = os.getcwd()
+    os.chdir(cwd)
+    try:
+        start = time.perf_counter()
+        pid = os.posix_spawn(argv[0], argv, os.environ,
+                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
+        _, status, usage = os.wait4(pid, 0)
+        wall = time.perf_counter() - start
+    finally:
+        os.chdir(here)
+        os.close(devnull)
+    return wall, os.waitstatus_to_exitcode(status), usage.ru_maxrss
+
+
+def peak_rss_kib(argv, cwd):
+    """Peak resident memory of argv run in cwd, from /usr/bin/time -v; None
+    when there is no GNU time."""
+    time_exe = "/usr/bin/time"
+    if not os.access(time_exe, os.X_OK):
+        return None
+    handle, report = tempfile.mkstemp(prefix="tileconv-time-")
+    os.close(handle)
+    run([time_exe, "-v", "-o", report] + argv, cwd)
+    try:
+        with open(report) as f:
+            for line in f:
+                if "Maximum resident set size" in line:
+                    return int(line.rsplit(":", 1)[1])
+    finally:
+        os.remove(report)
+    return None
+
+
+def make_twin(job_dir, twin_dir, records):
+    """A folder with the same job list and the same bitmaps (hard links)."""
+    shutil.rmtree(twin_dir, ignore_errors=True)
+    os.mkdir(twin_dir)
+    shutil.copy(os.path.join(job_dir, "tilejob.txt"), twin_dir)
+    for bitmap in sorted({b for b, _ in records}):
+        source = os.path.join(job_dir, bitmap)
+        target = os.path.join(twin_dir, bitmap)
+        try:
+            os.link(source, target)
+        except OSError:
+            shutil.copy(source, target)
+
+
+def ms(seconds):
+    return f"{seconds * 1000:.1f}" if seconds < 1 else f"{seconds * 1000:.0f}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tool", required=True)
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--jobs-dir", required=True)
+    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--reference-runs", type=int, default=3)
+    parser.add_argument("--build-note", default="")
+    parser.add_argument("jobs", nargs="?", default="abcdef")
+    args = parser.parse_args()
+    tool = os.path.abspath(args.tool)
+    reference = os.path.abspath(args.reference)
+    cat = shutil.which("cat")
+
+    rows = []
+    memory_note = ""
+    failures = []  # outputs that differ, runs that fail
+    misses = []    # targets not met
+    for letter in args.jobs:
+        job_dir = os.path.join(args.jobs_dir, letter)
+        twin_dir = os.path.join(args.jobs_dir, letter + "-reference")
+        records = parse_job_list(os.path.join(job_dir, "tilejob.txt"))
+        make_twin(job_dir, twin_dir, records)
+        outputs = ["output.txt"] + binary_names(records)
+        floor_argv = [cat] + [b for b, _ in records] + outputs
+        largest = max(os.path.getsize(os.path.join(job_dir, b)) for b, _ in records) / MIB
+
+        # One run first, which also writes the files the floor reads back.
+        wall, status, _ = run([tool], job_dir)
+        if status != 0:
+            failures.append(f"({letter}) the tool exited with status {status}")
+            continue
+        floor_times, tool_times, reference_times = [], [], []
+        peak_kib = 0
+        for _ in range(args.runs):
+            wall, status, _ = run(floor_argv, job_dir)
+            floor_times.append(wall)
+            wall, status, rss = run([tool], job_dir)
+            if status != 0:
+                failures.append(f"({letter}) the tool exited with status {status}")
+            tool_times.append(wall)
+            peak_kib = max(peak_kib, rss)
+        from_time = peak_rss_kib([tool], job_dir)
+        if from_time is not None:
+            peak_kib = from_time
+        else:
+            memory_note = " (no /usr/bin/time: wait4's figure, which includes Python's own memory)"
+        for _ in range(args.reference_runs):
+            wall, status, _ = run([reference], twin_dir)
+            if status != 0:
+                failures.append(f"({letter}) the reference exited with status {status}")
+            reference_times.append(wall)
+
+        identical = all(
+            os.path.exists(os.path.join(twin_dir, name))
+            and filecmp.cmp(os.path.join(job_dir, name), os.path.join(twin_dir, name), shallow=False)
+            for name in outputs)
+        if not identical:
+            failures.append(f"({letter}) output differs from the reference's")
+
+        floor = statistics.median(floor_times)
+        tool_median = statistics.median(tool_times)
+        reference_median = statistics.median(reference_times) if reference_times else float("nan")
+        peak = peak_kib / 1024.0
+        limit = largest + MEMORY_SLACK_MIB
+        tool_over_floor = tool_median / floor
+        speedup = reference_median / tool_median
+
+        checks = []
+        if letter in FLOOR_RATIO_JOBS:
+            checks.append((f"tool/floor {tool_over_floor:.2f} <= {FLOOR_RATIO_LIMIT:g}",
+                           tool_over_floor <= FLOOR_RATIO_LIMIT))
+        if letter in SPEEDUP_LIMITS and reference_times:
+            checks.append((f"reference/tool {speedup:.0f} >= {SPEEDUP_LIMITS[letter]:g}",
+                           speedup >= SPEEDUP_LIMITS[letter]))
+        checks.append((f"peak RSS {peak:.1f} MiB <= {limit:.1f} MiB", peak <= limit))
+        for text, ok in checks:
+            if not ok:
+                misses.append(f"({letter}) {text}")
+        rows.append((letter, largest, floor, tool_median, tool_over_floor, reference_median, speedup,
+                     peak, identical, checks))
+
+    cpu = ""
+    try:
+        with open("/proc/cpuinfo") as f:
+            cpu = next((line.split(":", 1)[1].strip() for line in f if line.startswith("model name")), "")
+    except OSError:
+        pass
+    print(f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {platform.node()}: "
+          f"{os.cpu_count()} cores, {cpu}, Linux {platform.release()}")
+    if args.build_note:
+        print(f"builds: {args.build_note}")
+    print(f"medians of {args.runs} runs (floor, tool) and {args.reference_runs} (reference), "
+          f"wall time from start to exit; peak RSS from /usr/bin/time -v{memory_note}")
+    print()
+    print("| job | picture | largest bitmap MiB | floor ms | tool ms | tool/floor | reference ms "
+          "| reference/tool | tool peak RSS MiB | identical | targets |")
+    print("|---|---|--:|--:|--:|--:|--:|--:|--:|---|---|")
+    for (letter, largest, floor, tool_median, ratio, reference_median, speedup, peak, identical,
+         checks) in rows:
+        verdict = ", ".join(("PASS " if ok else "FAIL ") + text for text, ok in checks)
+        print(f"| {letter} | {JOBS.get(letter, '')} | {largest:.1f} | {ms(floor)} | {ms(tool_median)} "
+              f"| {ratio:.2f} | {ms(reference_median)} | {speedup:.0f} | {peak:.1f} "
+              f"| {'yes' if identical else 'NO'} | {verdict} |")
+    print()
+    for text in failures:
+        print(f"FAILED: {text}")
+    for text in misses:
+        print(f"MISSED: {text}")
+    if failures:
+        return 1
+    if misses:
+        return 2
+    print("every output identical to the reference's, every target met")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
