@@ -38,7 +38,7 @@ JOBS = {
     "f": "like a, cells differ at the end",
 }
 
-# The targets of issue 5.
+# The performance targets the project sets itself.
 FLOOR_RATIO_JOBS = "abcef"
 FLOOR_RATIO_LIMIT = 3.0
 SPEEDUP_LIMITS = {"a": 30.0, "f": 100.0}
