@@ -33,13 +33,19 @@ std::vector<Pattern> random_cells(std::size_t count, std::uint32_t seed) {
 
 // Looks up cells already stored, spread over the whole pool, so every lookup
 // finds its pattern; the pool has range(0) patterns besides the blank one.
-template <std::int32_t (*LookUp)(PatternPool&, const Pattern&)>
-void BM_LookUpStoredCell(benchmark::State& state) {
-    std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
+using LookUpFunction = std::int32_t (*)(PatternPool&, const Pattern&);
+
+PatternPool pool_of(const std::vector<Pattern>& cells, LookUpFunction look_up) {
     PatternPool pool = tileconv::pool_init();
     for (const Pattern& cell : cells) {
-        LookUp(pool, cell);
+        look_up(pool, cell);
     }
+    return pool;
+}
+
+// Times lookups of `cells` in a fixed random order.
+template <LookUpFunction LookUp>
+void time_lookups(benchmark::State& state, PatternPool& pool, const std::vector<Pattern>& cells) {
     std::mt19937 random(2);
     std::vector<std::size_t> order(4096);
     for (std::size_t& i : order) {
@@ -52,16 +58,20 @@ void BM_LookUpStoredCell(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+template <LookUpFunction LookUp>
+void BM_LookUpStoredCell(benchmark::State& state) {
+    std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
+    PatternPool pool = pool_of(cells, LookUp);
+    time_lookups<LookUp>(state, pool, cells);
+}
 BENCHMARK_TEMPLATE(BM_LookUpStoredCell, tileconv::find_or_add_pattern)->Arg(100)->Arg(2000)->Arg(16000);
 BENCHMARK_TEMPLATE(BM_LookUpStoredCell, tileconv::find_or_add_pattern_scan)->Arg(100)->Arg(2000)->Arg(16000);
 
 // The same lookups in runs of 256 cells, as record conversion makes them.
 void BM_LookUpRunsOfStoredCells(benchmark::State& state) {
     std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
-    PatternPool pool = tileconv::pool_init();
-    for (const Pattern& cell : cells) {
-        tileconv::find_or_add_pattern(pool, cell);
-    }
+    PatternPool pool = pool_of(cells, tileconv::find_or_add_pattern);
     std::mt19937 random(2);
     std::vector<Pattern> run(256);
     std::vector<std::int32_t> words(run.size());
@@ -79,13 +89,10 @@ BENCHMARK(BM_LookUpRunsOfStoredCells)->Arg(100)->Arg(2000)->Arg(16000);
 
 // Looks up the 180-degree turns of cells already stored: the last of the
 // four tests is the one that holds.
-template <std::int32_t (*LookUp)(PatternPool&, const Pattern&)>
+template <LookUpFunction LookUp>
 void BM_LookUpTurnedCell(benchmark::State& state) {
     std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
-    PatternPool pool = tileconv::pool_init();
-    for (const Pattern& cell : cells) {
-        LookUp(pool, cell);
-    }
+    PatternPool pool = pool_of(cells, LookUp);
     for (Pattern& cell : cells) {
         Pattern turned{};
         for (std::size_t j = 0; j < 16; ++j) {
@@ -93,17 +100,7 @@ void BM_LookUpTurnedCell(benchmark::State& state) {
         }
         cell = turned;
     }
-    std::mt19937 random(2);
-    std::vector<std::size_t> order(4096);
-    for (std::size_t& i : order) {
-        i = random() % cells.size();
-    }
-    std::size_t next = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(LookUp(pool, cells[order[next]]));
-        next = (next + 1) % order.size();
-    }
-    state.SetItemsProcessed(state.iterations());
+    time_lookups<LookUp>(state, pool, cells);
 }
 BENCHMARK_TEMPLATE(BM_LookUpTurnedCell, tileconv::find_or_add_pattern)->Arg(2000)->Arg(16000);
 BENCHMARK_TEMPLATE(BM_LookUpTurnedCell, tileconv::find_or_add_pattern_scan)->Arg(2000);

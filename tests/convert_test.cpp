@@ -79,7 +79,7 @@ TEST(EncodeCell, IndicesAbove15SpillIntoTheNibbleToTheirLeft) {
     EXPECT_EQ(cell[1], 0x00F0);
 }
 
-// The encoding written out pixel by pixel, as in the spec: v collects the
+// The encoding written out pixel by pixel, as the format defines it: v collects the
 // four indices of a half row, four bits apart, and its bytes are swapped.
 Pattern encoded_by_definition(const std::uint8_t* const (&rows)[8]) {
     Pattern cell{};
