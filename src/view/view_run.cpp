@@ -43,12 +43,18 @@ int read_whole_file(const std::string& path, std::string& text, std::string& err
         return -1;
     }
     char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bool failed = false;
+    int read_errno = 0;
+    for (;;) {
+        std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
         text.append(chunk, got);
+        if (got < sizeof chunk) {
+            // errno speaks of the read that came up short, so take it now.
+            failed = std::ferror(file) != 0;
+            read_errno = errno;
+            break;
+        }
     }
-    int read_errno = errno;
-    bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
         error = "cannot read " + path + ": " + std::strerror(read_errno);

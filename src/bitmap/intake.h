@@ -1,0 +1,38 @@
+// Picture intake, the way the run driver uses it for each record: open the
+// named file, read its header, judge whether the record can be converted,
+// then prepare the picture view that conversion reads. Each step returns a
+// Reason; nothing here prints.
+#pragma once
+
+#include <string>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/picture.h"
+#include "tileconv/reason.h"
+#include "tileconv/shared_types.h"
+
+namespace tileconv {
+
+// A picture file opened for one record.
+struct OpenPicture {
+    PictureFile file;
+    BmpHeader bmp;
+};
+
+// Opens the named regular file (kNotFound when it cannot be opened; a named
+// pipe or a folder is not waited on).
+Reason open_picture(const std::string& path, OpenPicture& picture);
+
+// Reads the header the verdict needs (kNotFound when the file cannot be read).
+Reason read_picture_header(OpenPicture& picture, PictureBuffers& buffers);
+
+// kNone when the record can be converted, else why not.
+Reason judge_picture(const OpenPicture& picture, const JobRecord& record);
+
+// The view of the record's rectangle for conversion.
+Reason prepare_picture(const OpenPicture& picture, const JobRecord& record, PictureBuffers& buffers,
+                       PictureView& view);
+
+void close_picture(OpenPicture& picture);
+
+}  // namespace tileconv
