@@ -43,17 +43,18 @@ std::uint64_t swap_rows(std::uint64_t x) { return std::rotl(x, 32); }
 
 // Orientation f of a pattern, f being the flags of a map word divided by
 // 0x4000: what a cell must equal to get the word k | flags.
-Lanes orientation(const Lanes& p, unsigned f) {
-    Lanes q{};
-    for (std::size_t i = 0; i < 4; ++i) {
-        switch (f) {
-            case 0: q[i] = p[i]; break;
-            case 1: q[i] = swap_rows(reverse_groups(p[i])); break;  // left-right
-            case 2: q[3 - i] = swap_rows(p[i]); break;              // top-bottom
-            default: q[3 - i] = reverse_groups(p[i]); break;        // 180 degrees
-        }
+[[gnu::always_inline]] inline Lanes orientation(const Lanes& p, unsigned f) {
+    switch (f) {
+        case 0:
+            return p;
+        case 1:  // left-right
+            return {swap_rows(reverse_groups(p[0])), swap_rows(reverse_groups(p[1])),
+                    swap_rows(reverse_groups(p[2])), swap_rows(reverse_groups(p[3]))};
+        case 2:  // top-bottom
+            return {swap_rows(p[3]), swap_rows(p[2]), swap_rows(p[1]), swap_rows(p[0])};
+        default:  // 180 degrees
+            return {reverse_groups(p[3]), reverse_groups(p[2]), reverse_groups(p[1]), reverse_groups(p[0])};
     }
-    return q;
 }
 
 bool same_lanes(const Lanes& a, const Lanes& b) {
