@@ -104,21 +104,30 @@ void index_pattern(PoolStore& store, std::int32_t k) {
     for (unsigned f = 0; f < 4; ++f) {
         forms[f] = orientation(pattern, f);
     }
-    std::size_t mask = store.slot_count - 1;
+    // The orientations to enter, and their hashes; their home slots lie far
+    // apart in the index, so they are fetched together before the probes.
+    std::uint64_t hashes[4];
+    unsigned fresh[4];
+    unsigned fresh_count = 0;
     for (unsigned f = 0; f < 4; ++f) {
         bool repeated = false;
         for (unsigned e = 0; e < f; ++e) {
             repeated = repeated || same_lanes(forms[e], forms[f]);
         }
-        if (repeated) {
-            continue;
+        if (!repeated) {
+            hashes[f] = lanes_hash(forms[f]);
+            __builtin_prefetch(&store.slots[home_slot(store, hashes[f])], 1);
+            fresh[fresh_count++] = f;
         }
-        std::uint64_t hash = lanes_hash(forms[f]);
-        std::size_t slot = home_slot(store, hash);
+    }
+    std::size_t mask = store.slot_count - 1;
+    for (unsigned i = 0; i < fresh_count; ++i) {
+        unsigned f = fresh[i];
+        std::size_t slot = home_slot(store, hashes[f]);
         while (store.slots[slot].tag != 0) {
             slot = (slot + 1) & mask;
         }
-        store.slots[slot] = PoolSlot{slot_tag(hash), static_cast<std::uint16_t>(k | kFlagsInTestOrder[f])};
+        store.slots[slot] = PoolSlot{slot_tag(hashes[f]), static_cast<std::uint16_t>(k | kFlagsInTestOrder[f])};
         ++store.used_slots;
     }
     store.indexed = k + 1;
