@@ -1,5 +1,9 @@
 #include "driver/messages.h"
 
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
 #include <cstdio>
 #include <string>
 
@@ -37,7 +41,25 @@ constexpr MessageText kMessages[] = {
 static_assert(sizeof kMessages / sizeof kMessages[0] == static_cast<std::size_t>(Reason::kTooManyPatterns) + 1,
               "every reason has its row");
 
+MessageEncoding message_encoding = MessageEncoding::kShiftJis;
+
 }  // namespace
+
+MessageEncoding choose_message_encoding() {
+    if (isatty(STDOUT_FILENO) == 0) {
+        return MessageEncoding::kShiftJis;
+    }
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string previous = current != nullptr ? current : "C";
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        return MessageEncoding::kShiftJis;
+    }
+    std::string codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    return codeset == "UTF-8" ? MessageEncoding::kUtf8 : MessageEncoding::kShiftJis;
+}
+
+void set_message_encoding(MessageEncoding encoding) { message_encoding = encoding; }
 
 const MessageText& message_text(Reason reason) { return kMessages[static_cast<std::size_t>(reason)]; }
 
@@ -50,7 +72,7 @@ void report(Reason reason, std::string_view file_name) {
     if (message.layout == MessageLayout::kAfterNameAndBlank) {
         line += ' ';
     }
-    line += message.shift_jis;
+    line += message_encoding == MessageEncoding::kUtf8 ? message.utf8 : message.shift_jis;
     line += '\n';
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);

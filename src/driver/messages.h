@@ -45,6 +45,18 @@ struct MessageText {
     MessageLayout layout;
 };
 
+// Shift_JIS bytes for pipes, files and terminals of other character sets;
+// UTF-8 for a terminal whose locale says UTF-8.
+enum class MessageEncoding { kShiftJis, kUtf8 };
+
+// UTF-8 when standard output is a terminal and the locale the environment
+// names (LC_ALL, LC_CTYPE, LANG) has the character set UTF-8; Shift_JIS
+// otherwise. The process's locale is left as it was.
+MessageEncoding choose_message_encoding();
+
+// The encoding report() writes in; Shift_JIS until set.
+void set_message_encoding(MessageEncoding encoding);
+
 // The message for a reason (kNone has none).
 const MessageText& message_text(Reason reason);
 

@@ -115,6 +115,7 @@ int finish_run(RunContext& context) {
 }
 
 int run_tool() {
+    set_message_encoding(choose_message_encoding());
     RunContext context;
     int opened = open_job_list(context.job_list, kJobListPath);
     if (opened == kJobListTooLarge) {
