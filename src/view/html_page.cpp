@@ -25,7 +25,7 @@ constexpr const char* kStyle = R"(<style>
 body{font:15px/1.4 sans-serif;margin:16px;color:#222;background:#f4f4f4}
 h1{font-size:20px;margin:0 0 12px}
 h2{font-size:17px;margin:0 0 6px;word-break:break-all}
-section{background:#fff;border:1px solid #ccc;padding:12px;margin:0 0 16px;content-visibility:auto;contain-intrinsic-size:auto 300px}
+section{background:#fff;border:1px solid #ccc;padding:12px;margin:0 0 16px}
 .body{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}
 .pic{position:relative;flex:none;outline-offset:2px}
 .pic img{display:block;image-rendering:pixelated}
