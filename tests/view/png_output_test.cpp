@@ -75,16 +75,28 @@ TEST(TileviewPng, PngPicturesEqualTheBmpPictures) {
     EXPECT_EQ(scene.colours[15], 0xFF0099u);
 }
 
-// A picture that cannot be written stops the run with status 1 before the
-// page is written, and leaves no part-written file behind.
-TEST(TileviewPng, UnwritablePictureStopsBeforeThePage) {
-    ScratchDir dir;
-    convert(dir, "pic.bmp 0 0 32 16 scene\npic.bmp 0 0 8 8 hero\n");
-    std::filesystem::create_directories(dir.path / "v" / "hero.png");
-    viewkit::ViewRun run = run_tileview(dir, {"--html", "--out", "v"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(contains(run.err, "tileview: cannot create v/hero.png: Is a directory")) << run.err;
-    EXPECT_EQ(files_in(dir.path / "v"), (std::vector<std::string>{"hero.png", "scene.png"}));
+// A picture or the page that cannot be written stops the run with status 1,
+// naming the file; the page comes last, so a failed picture leaves no page.
+TEST(TileviewPng, UnwritablePictureOrPageFails) {
+    struct Case {
+        const char* blocked;  // made a directory before the run
+        const char* message;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"hero.png", "tileview: cannot create v/hero.png: Is a directory", {"hero.png", "scene.png"}},
+        {"index.html", "tileview: cannot create v/index.html: Is a directory",
+         {"hero.png", "index.html", "patterns.png", "scene.png"}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        convert(dir, "pic.bmp 0 0 32 16 scene\npic.bmp 0 0 8 8 hero\n");
+        std::filesystem::create_directories(dir.path / "v" / c.blocked);
+        viewkit::ViewRun run = run_tileview(dir, {"--html", "--out", "v"});
+        EXPECT_EQ(run.status, 1) << c.blocked;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(files_in(dir.path / "v"), c.files) << c.blocked;
+    }
 }
 
 }  // namespace
