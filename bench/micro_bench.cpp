@@ -181,12 +181,11 @@ void BM_WritePatternBlock(benchmark::State& state) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
-    tileconv::BinaryStream binary;
     for (auto _ : state) {
-        tileconv::write_pattern_block(out, binary, pool);
+        tileconv::write_pattern_block(out, tileconv::pool_patterns(pool));
     }
     tileconv::out_close(out);
-    state.SetItemsProcessed(state.iterations() * pool.count * 16);
+    state.SetItemsProcessed(state.iterations() * tileconv::pool_count(pool) * 16);
 }
 BENCHMARK(BM_WritePatternBlock)->Unit(benchmark::kMillisecond);
 

@@ -39,10 +39,12 @@ JOBS = {
 }
 
 # The performance targets the project sets itself.
-FLOOR_RATIO_JOBS = "abcef"
-FLOOR_RATIO_LIMIT = 3.0
+FLOOR_RATIO_LIMITS = {"a": 2.5, "b": 2.0, "c": 2.0, "e": 2.0, "f": 2.5}
 SPEEDUP_LIMITS = {"a": 30.0, "f": 100.0}
-MEMORY_SLACK_MIB = 16.0
+MEMORY_LIMIT_MIB = 16.0
+# Minor page faults the tool may take beyond the floor's: a figure that does
+# not move with the machine's noise.
+FAULT_SLACK = 128
 
 MIB = 1024.0 * 1024.0
 
@@ -63,7 +65,8 @@ def binary_names(records):
 
 
 def run(argv, cwd):
-    """Runs argv in cwd; returns (wall seconds, exit status, peak RSS KiB)."""
+    """Runs argv in cwd; returns (wall seconds, exit status, peak RSS KiB,
+    minor page faults)."""
     devnull = os.open(os.devnull, os.O_WRONLY)
     here = os.getcwd()
     os.chdir(cwd)
@@ -76,7 +79,7 @@ def run(argv, cwd):
     finally:
         os.chdir(here)
         os.close(devnull)
-    return wall, os.waitstatus_to_exitcode(status), usage.ru_maxrss
+    return wall, os.waitstatus_to_exitcode(status), usage.ru_maxrss, usage.ru_minflt
 
 
 def peak_rss_kib(argv, cwd):
@@ -144,19 +147,22 @@ def main():
         largest = max(os.path.getsize(os.path.join(job_dir, b)) for b, _ in records) / MIB
 
         # One run first, which also writes the files the floor reads back.
-        wall, status, _ = run([tool], job_dir)
+        wall, status, _, _ = run([tool], job_dir)
         if status != 0:
             failures.append(f"({letter}) the tool exited with status {status}")
             continue
         floor_times, tool_times, reference_times = [], [], []
+        floor_faults, tool_faults = [], []
         peak_kib = 0
         for _ in range(args.runs):
-            wall, status, _ = run(floor_argv, job_dir)
+            wall, status, _, faults = run(floor_argv, job_dir)
             floor_times.append(wall)
-            wall, status, rss = run([tool], job_dir)
+            floor_faults.append(faults)
+            wall, status, rss, faults = run([tool], job_dir)
             if status != 0:
                 failures.append(f"({letter}) the tool exited with status {status}")
             tool_times.append(wall)
+            tool_faults.append(faults)
             peak_kib = max(peak_kib, rss)
         from_time = peak_rss_kib([tool], job_dir)
         if from_time is not None:
@@ -164,7 +170,7 @@ def main():
         else:
             memory_note = " (no /usr/bin/time: wait4's figure, which includes Python's own memory)"
         for _ in range(args.reference_runs):
-            wall, status, _ = run([reference], twin_dir)
+            wall, status, _, _ = run([reference], twin_dir)
             if status != 0:
                 failures.append(f"({letter}) the reference exited with status {status}")
             reference_times.append(wall)
@@ -180,23 +186,24 @@ def main():
         tool_median = statistics.median(tool_times)
         reference_median = statistics.median(reference_times) if reference_times else float("nan")
         peak = peak_kib / 1024.0
-        limit = largest + MEMORY_SLACK_MIB
         tool_over_floor = tool_median / floor
         speedup = reference_median / tool_median
+        faults = (int(statistics.median(floor_faults)), int(statistics.median(tool_faults)))
 
         checks = []
-        if letter in FLOOR_RATIO_JOBS:
-            checks.append((f"tool/floor {tool_over_floor:.2f} <= {FLOOR_RATIO_LIMIT:g}",
-                           tool_over_floor <= FLOOR_RATIO_LIMIT))
+        if letter in FLOOR_RATIO_LIMITS:
+            checks.append((f"tool/floor {tool_over_floor:.2f} <= {FLOOR_RATIO_LIMITS[letter]:g}",
+                           tool_over_floor <= FLOOR_RATIO_LIMITS[letter]))
         if letter in SPEEDUP_LIMITS and reference_times:
             checks.append((f"reference/tool {speedup:.0f} >= {SPEEDUP_LIMITS[letter]:g}",
                            speedup >= SPEEDUP_LIMITS[letter]))
-        checks.append((f"peak RSS {peak:.1f} MiB <= {limit:.1f} MiB", peak <= limit))
+        checks.append((f"faults {faults[1]} <= {faults[0]} + {FAULT_SLACK}", faults[1] <= faults[0] + FAULT_SLACK))
+        checks.append((f"peak RSS {peak:.1f} MiB <= {MEMORY_LIMIT_MIB:g} MiB", peak <= MEMORY_LIMIT_MIB))
         for text, ok in checks:
             if not ok:
                 misses.append(f"({letter}) {text}")
         rows.append((letter, largest, floor, tool_median, tool_over_floor, reference_median, speedup,
-                     peak, identical, checks))
+                     faults, peak, identical, checks))
 
     cpu = ""
     try:
@@ -209,16 +216,17 @@ def main():
     if args.build_note:
         print(f"builds: {args.build_note}")
     print(f"medians of {args.runs} runs (floor, tool) and {args.reference_runs} (reference), "
-          f"wall time from start to exit; peak RSS from /usr/bin/time -v{memory_note}")
+          f"wall time from start to exit; minor page faults from wait4; "
+          f"peak RSS from /usr/bin/time -v{memory_note}")
     print()
     print("| job | picture | largest bitmap MiB | floor ms | tool ms | tool/floor | reference ms "
-          "| reference/tool | tool peak RSS MiB | identical | targets |")
-    print("|---|---|--:|--:|--:|--:|--:|--:|--:|---|---|")
-    for (letter, largest, floor, tool_median, ratio, reference_median, speedup, peak, identical,
+          "| reference/tool | floor faults | tool faults | tool peak RSS MiB | identical | targets |")
+    print("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
+    for (letter, largest, floor, tool_median, ratio, reference_median, speedup, faults, peak, identical,
          checks) in rows:
         verdict = ", ".join(("PASS " if ok else "FAIL ") + text for text, ok in checks)
         print(f"| {letter} | {JOBS.get(letter, '')} | {largest:.1f} | {ms(floor)} | {ms(tool_median)} "
-              f"| {ratio:.2f} | {ms(reference_median)} | {speedup:.0f} | {peak:.1f} "
+              f"| {ratio:.2f} | {ms(reference_median)} | {speedup:.0f} | {faults[0]} | {faults[1]} | {peak:.1f} "
               f"| {'yes' if identical else 'NO'} | {verdict} |")
     print()
     for text in failures:

@@ -31,8 +31,7 @@ const char* bitmap_record_one(const std::uint8_t* data, std::size_t size) {
     if (size < 16) {
         return nullptr;
     }
-    RunContext context;
-    JobRecord& record = context.record;
+    JobRecord record;
     record.bitmap_name = "fuzz.bmp";
     record.name = "fuzz";
     record.x = read_i32(data);
@@ -46,22 +45,32 @@ const char* bitmap_record_one(const std::uint8_t* data, std::size_t size) {
     LoadedBitmap bitmap;
     // An exact-size copy, so that a read one byte past the file is caught.
     set_bitmap_bytes(bitmap, std::vector<std::uint8_t>(data + 16, data + size));
-    if (check_bitmap(bitmap, record) != BitmapVerdict::kConvert) {
+    if (judge_bmp(bitmap.header, record) != Reason::kNone) {
         return nullptr;
     }
-    if (record.width > 0 && record.height > 0 && bitmap.pixels == nullptr) {
+    PictureFile file = bitmap_file(bitmap);
+    PictureBuffers buffers;
+    PictureView view;
+    if (prepare_bmp(file, bitmap.header, record, buffers, view) != Reason::kNone) {
+        return nullptr;
+    }
+    if (record.width > 0 && record.height > 0 && view.file == nullptr) {
         return "a record with cells was accepted without pixels";
     }
-    if (out_open(context.output, "/dev/null", StreamMode::kText) != 0) {
+    Outputs outputs;
+    if (out_open(outputs.text, "/dev/null", StreamMode::kText) != 0) {
         return "cannot open /dev/null";
     }
-    context.pool = pool_init();
-    int converted = convert_record(context, bitmap);
-    int closed = out_close(context.output);
-    if (converted != 0 && context.pool.count != kMaxPatterns) {
+    PatternPool pool = pool_init();
+    Reason converted = convert_record(record, view, outputs, pool);
+    int closed = out_close(outputs.text);
+    if (converted == Reason::kNotFound) {
+        return "a file held in memory could not be read";
+    }
+    if (converted != Reason::kNone && pool_count(pool) != kMaxPatterns) {
         return "a conversion failed with room left in the pool";
     }
-    if (context.pool.count < 1 || context.pool.count > kMaxPatterns) {
+    if (pool_count(pool) < 1 || pool_count(pool) > kMaxPatterns) {
         return "the pool count left its range";
     }
     if (closed != 0) {

@@ -23,19 +23,18 @@ TEST(BitmapBytes, ReadTheSameHeaderAsTheLoadedFile) {
     ASSERT_EQ(tileconv::load_bitmap((dir.path / "p.bmp").string(), loaded), 0);
 
     tileconv::LoadedBitmap given;
-    given.width = 99;  // left over from an earlier picture
+    given.header.width = 99;  // left over from an earlier picture
     tileconv::set_bitmap_bytes(given, std::vector<std::uint8_t>(file.begin(), file.end()));
     EXPECT_EQ(given.bytes, loaded.bytes);
-    EXPECT_EQ(given.pixel_data_offset, loaded.pixel_data_offset);
-    EXPECT_EQ(given.info_header_size, 124u);
-    EXPECT_EQ(given.width, 10);
-    EXPECT_EQ(given.height, -3);
-    EXPECT_EQ(given.bits_per_pixel, 8);
-    EXPECT_EQ(given.compression, 0u);
+    EXPECT_EQ(given.header.pixel_data_offset, loaded.header.pixel_data_offset);
+    EXPECT_EQ(given.header.info_header_size, 124u);
+    EXPECT_EQ(given.header.width, 10);
+    EXPECT_EQ(given.header.height, -3);
+    EXPECT_EQ(given.header.bits_per_pixel, 8);
+    EXPECT_EQ(given.header.compression, 0u);
 }
 
-// Large files get memory of their own (in huge pages where there are any);
-// sizes on both sides of that line and off the huge-page size read whole.
+// Files of every size, small and of several MiB, read whole byte for byte.
 TEST(BitmapBytes, FilesLargeAndSmallAreReadByteForByte) {
     testkit::ScratchDir dir;
     std::mt19937 random(11);
@@ -52,8 +51,6 @@ TEST(BitmapBytes, FilesLargeAndSmallAreReadByteForByte) {
         EXPECT_TRUE(std::equal(loaded.bytes.begin(), loaded.bytes.end(), file.begin(),
                                [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
             << size;
-        tileconv::release_bitmap(loaded);
-        EXPECT_TRUE(loaded.bytes.empty());
     }
 }
 

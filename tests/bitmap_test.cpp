@@ -23,10 +23,10 @@ TEST(RowStride, RoundsEightBitRowsUpToFourBytes) {
 }
 
 TEST(PixelOffset, BottomUpStoresTheTopRowLast) {
-    LoadedBitmap bitmap;
-    bitmap.width = 10;
+    BmpHeader bitmap;
+    bitmap.width = 10;  // rows of 12 bytes
     bitmap.height = 16;
-    bitmap.stride = 12;
+    bitmap.bits_per_pixel = 8;
     EXPECT_EQ(pixel_offset(bitmap, 0, 0), 15 * 12);
     EXPECT_EQ(pixel_offset(bitmap, 3, 1), 14 * 12 + 3);
     EXPECT_EQ(pixel_offset(bitmap, 9, 15), 9);

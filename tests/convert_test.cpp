@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "bitmap/bitmap.h"
 #include "convert/convert.h"
 
 namespace tileconv {
@@ -24,23 +25,42 @@ TEST(ColourWord, KeepsTheTopFourBitsOfEachComponent) {
     }
 }
 
-// A bottom-up 8-bit picture held as a plain pixel area.
-LoadedBitmap picture_of(int width, int height, const std::vector<std::uint8_t>& top_down_rows,
-                        bool top_down = false) {
-    LoadedBitmap bitmap;
-    bitmap.width = width;
-    bitmap.height = top_down ? -height : height;
-    bitmap.bits_per_pixel = 8;
-    bitmap.stride = stored_row_stride(width, 8);
-    bitmap.decoded.assign(static_cast<std::size_t>(bitmap.stride * height), 0);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            bitmap.decoded[static_cast<std::size_t>(pixel_offset(bitmap, x, y))] =
-                top_down_rows[static_cast<std::size_t>(y * width + x)];
+// An 8-bit picture held as a plain pixel area, bottom-up unless asked
+// otherwise, and a view of it from pixel (x, y) on.
+struct HeldPicture {
+    std::vector<std::uint8_t> pixels;
+    PictureFile file;
+    std::vector<std::uint8_t> band;
+    PictureView view;
+};
+
+void hold_picture(HeldPicture& picture, int width, int height, const std::vector<std::uint8_t>& top_down_rows,
+                  std::int64_t x, std::int64_t y, bool top_down = false) {
+    BmpHeader header;
+    header.width = width;
+    header.height = top_down ? -height : height;
+    header.bits_per_pixel = 8;
+    picture.pixels.assign(static_cast<std::size_t>(stored_row_stride(width, 8) * height), 0);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            picture.pixels[static_cast<std::size_t>(pixel_offset(header, column, row))] =
+                top_down_rows[static_cast<std::size_t>(row * width + column)];
         }
     }
-    bitmap.pixels = bitmap.decoded.data();
-    return bitmap;
+    picture.file = PictureFile{-1, picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size())};
+    picture.view = PictureView{};
+    picture.view.file = &picture.file;
+    picture.view.band = &picture.band;
+    picture.view.top_left = pixel_offset(header, x, y);
+    picture.view.row_step = pixel_offset(header, x, y + 1) - pixel_offset(header, x, y);
+    picture.view.cell_rows = 1;
+    picture.view.cell_columns = 1;
+}
+
+Pattern encode_cell(HeldPicture& picture) {
+    Pattern cell{};
+    EXPECT_EQ(encode_cell(picture.view, 0, 0, cell), Reason::kNone);
+    return cell;
 }
 
 TEST(EncodeCell, PacksTwoPixelsPerByteLeftPixelHigh) {
@@ -50,8 +70,9 @@ TEST(EncodeCell, PacksTwoPixelsPerByteLeftPixelHigh) {
         rows[8 * 10 + 1 + x] = static_cast<std::uint8_t>(15 - x);  // row 7
     }
     for (bool top_down : {false, true}) {
-        LoadedBitmap bitmap = picture_of(10, 9, rows, top_down);
-        Pattern cell = encode_cell(bitmap, 1, 1);
+        HeldPicture picture;
+        hold_picture(picture, 10, 9, rows, 1, 1, top_down);
+        Pattern cell = encode_cell(picture);
         EXPECT_EQ(cell[0], 0x3412);
         EXPECT_EQ(cell[1], 0x7856);
         EXPECT_EQ(cell[14], 0xDCFE);
@@ -71,8 +92,9 @@ TEST(EncodeCell, IndicesAbove15SpillIntoTheNibbleToTheirLeft) {
     rows[2] = 0x56;
     rows[3] = 0x78;
     rows[4] = 0xFF;
-    LoadedBitmap bitmap = picture_of(8, 8, rows);
-    Pattern cell = encode_cell(bitmap, 0, 0);
+    HeldPicture picture;
+    hold_picture(picture, 8, 8, rows, 0, 0);
+    Pattern cell = encode_cell(picture);
     EXPECT_EQ(cell[0], 0x7835);
     // Pixels 0xFF, 0, 0, 0 give v = 0xFF000: the low nibble of 0xFF lands in
     // pixel 0, its high nibble is cut off.

@@ -141,10 +141,10 @@ struct CellSource {
 }
 
 void expect_same_pools(const PatternPool& indexed, const PatternPool& reference) {
-    ASSERT_EQ(indexed.count, reference.count);
-    ASSERT_EQ(indexed.patterns.size(), reference.patterns.size());
-    for (std::size_t k = 0; k < reference.patterns.size(); ++k) {
-        ASSERT_EQ(indexed.patterns[k], reference.patterns[k]) << "pattern " << k;
+    ASSERT_EQ(pool_count(indexed), pool_count(reference));
+    ASSERT_EQ(pool_patterns(indexed).size(), pool_patterns(reference).size());
+    for (std::size_t k = 0; k < pool_patterns(reference).size(); ++k) {
+        ASSERT_EQ(pool_patterns(indexed)[k], pool_patterns(reference)[k]) << "pattern " << k;
     }
 }
 
@@ -172,7 +172,7 @@ TEST(PoolEquivalence, FillsToTheLimitAndRefusesPastItLikeTheScan) {
     std::size_t step = 0;
     // Dense random cells are new almost always; every fourth cell is a repeat
     // or mirrored copy, which must keep finding its pattern once the pool is full.
-    while (reference.count < kMaxPatterns) {
+    while (pool_count(reference) < kMaxPatterns) {
         Pattern cell = step % 4 == 3 ? source.next() : source.remember(source.fresh());
         ASSERT_TRUE(same_answer(indexed, reference, cell, step++));
     }
@@ -186,7 +186,7 @@ TEST(PoolEquivalence, FillsToTheLimitAndRefusesPastItLikeTheScan) {
     }
     EXPECT_GT(refused, 100);
     expect_same_pools(indexed, reference);
-    EXPECT_EQ(indexed.count, kMaxPatterns);
+    EXPECT_EQ(pool_count(indexed), kMaxPatterns);
 }
 
 // Cells looked up in runs, as record conversion does, must get the scan's
@@ -226,23 +226,22 @@ TEST(PoolEquivalence, RunsOfCellsGiveTheScansWordsAndStopWhereThePoolIsFull) {
         }
         expect_same_pools(indexed, reference);
         if (to_the_limit) {
-            EXPECT_EQ(indexed.count, kMaxPatterns);
+            EXPECT_EQ(pool_count(indexed), kMaxPatterns);
             EXPECT_GT(stops, 0);
         }
     }
 }
 
-// A pool filled without going through the lookup, even one holding mirrors
-// of each other, is indexed afresh and still answers like the scan.
-TEST(PoolEquivalence, APoolFilledByHandIsIndexedAfresh) {
+// A pool grown by the reference scan, which appends without indexing, is
+// indexed afresh by the next lookup and still answers like the scan.
+TEST(PoolEquivalence, APoolGrownByTheScanIsIndexedAfresh) {
     CellSource source{std::mt19937_64(99), 3, {}};
     PatternPool indexed = pool_init();
     PatternPool reference = pool_init();
     for (int i = 0; i < 300; ++i) {
         Pattern cell = source.next();
         for (PatternPool* pool : {&indexed, &reference}) {
-            pool->patterns.push_back(cell);
-            ++pool->count;
+            find_or_add_pattern_scan(*pool, cell);
         }
     }
     for (std::size_t step = 0; step < 1500; ++step) {

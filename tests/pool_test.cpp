@@ -23,17 +23,17 @@ TEST(MirrorGroup, ReversesTheFourPixelsOfAWord) {
 
 TEST(PatternPool, StartsWithTheBlankPattern) {
     PatternPool pool = pool_init();
-    ASSERT_EQ(pool.count, 1);
-    EXPECT_EQ(pool.patterns.size(), 1u);
-    EXPECT_EQ(pool.patterns[0], Pattern{});
+    ASSERT_EQ(pool_count(pool), 1);
+    EXPECT_EQ(pool_patterns(pool).size(), 1u);
+    EXPECT_EQ(pool_patterns(pool)[0], Pattern{});
     EXPECT_EQ(find_or_add_pattern(pool, Pattern{}), 0x0000);
-    EXPECT_EQ(pool.count, 1);
+    EXPECT_EQ(pool_count(pool), 1);
 }
 
 TEST(PatternPool, MirroredCellsShareTheStoredPatternWithFlags) {
     PatternPool pool = pool_init();
     EXPECT_EQ(find_or_add_pattern(pool, kPlain), 0x0001);
-    EXPECT_EQ(pool.count, 2);
+    EXPECT_EQ(pool_count(pool), 2);
     struct Case {
         const char* what;
         Pattern cell;
@@ -47,14 +47,14 @@ TEST(PatternPool, MirroredCellsShareTheStoredPatternWithFlags) {
     for (const Case& c : cases) {
         EXPECT_EQ(find_or_add_pattern(pool, c.cell), c.word) << c.what;
     }
-    EXPECT_EQ(pool.count, 2);
-    EXPECT_EQ(pool.patterns[1], kPlain);
+    EXPECT_EQ(pool_count(pool), 2);
+    EXPECT_EQ(pool_patterns(pool)[1], kPlain);
 }
 
 TEST(PatternPool, ANewPatternIsStoredAsTheCellItself) {
     PatternPool pool = pool_init();
     EXPECT_EQ(find_or_add_pattern(pool, kTurned), 0x0001);
-    EXPECT_EQ(pool.patterns[1], kTurned);
+    EXPECT_EQ(pool_patterns(pool)[1], kTurned);
     EXPECT_EQ(find_or_add_pattern(pool, kPlain), 0xC001);
 }
 
@@ -95,7 +95,7 @@ TEST(PatternPool, TestOrderDecidesTheFlagsOfSymmetricPatterns) {
     for (const Case& c : cases) {
         EXPECT_EQ(find_or_add_pattern(pool, c.cell), c.word) << c.what;
     }
-    EXPECT_EQ(pool.count, 4);
+    EXPECT_EQ(pool_count(pool), 4);
 }
 
 // Cells whose every test fails at the first word: word 0 is the number,
@@ -111,14 +111,14 @@ TEST(PatternPool, GrowsOnePatternPerAdditionUpToTheLimit) {
     PatternPool pool = pool_init();
     for (int k = 1; k < kMaxPatterns; ++k) {
         ASSERT_EQ(find_or_add_pattern(pool, numbered_cell(k)), k);
-        ASSERT_EQ(pool.count, k + 1);
-        ASSERT_EQ(pool.patterns.size(), static_cast<std::size_t>(k + 1));
+        ASSERT_EQ(pool_count(pool), k + 1);
+        ASSERT_EQ(pool_patterns(pool).size(), static_cast<std::size_t>(k + 1));
     }
-    EXPECT_EQ(pool.count, 16384);
+    EXPECT_EQ(pool_count(pool), 16384);
     // A full pool still finds what it holds, but takes nothing more.
     EXPECT_EQ(find_or_add_pattern(pool, numbered_cell(16383)), 16383);
     EXPECT_EQ(find_or_add_pattern(pool, numbered_cell(16384)), kPoolFull);
-    EXPECT_EQ(pool.count, 16384);
+    EXPECT_EQ(pool_count(pool), 16384);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "output/messages.h"
+#include "driver/messages.h"
 #include "real_world_kit.h"
 #include "testkit/run_tool.h"
 

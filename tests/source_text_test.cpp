@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "output/binary_stream.h"
 #include "output/source_text.h"
+#include "pool/pattern_pool.h"
 #include "testkit/run_tool.h"
 
 namespace tileconv {
@@ -70,8 +72,7 @@ TEST(SourceText, MapBlockAndDefines) {
 
 TEST(SourceText, PatternBlockOfTheBlankPoolAlone) {
     PatternPool pool = pool_init();
-    BinaryStream binary;
-    std::string text = written_text([&](OutStream& out) { write_pattern_block(out, binary, pool); });
+    std::string text = written_text([&](OutStream& out) { write_pattern_block(out, pool_patterns(pool)); });
     EXPECT_EQ(text, testkit::pattern_block({Pattern{}}));
     const std::string zeros = "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, \r\n";
     EXPECT_EQ(text, "\r\n#define MAX_PCG 1\r\nunsigned short PCG_DAT[]={\r\n" + zeros + zeros + "};\r\n");
@@ -97,11 +98,11 @@ TEST(SourceText, BinaryStreamPutsWordsLowByteFirst) {
     testkit::ScratchDir dir;
     BinaryStream binary;
     std::string path = (dir.path / "a.bin").string();
-    ASSERT_EQ(open_binary_stream(binary, path), 0);
+    ASSERT_EQ(open_binary_stream(binary, path), Reason::kNone);
     EXPECT_EQ(binary.binary_on, 1);
     binary_put_word(binary, 0xC001);
     binary_put_word(binary, 0x0A0D);  // no CR LF translation in binary mode
-    ASSERT_EQ(close_binary_stream(binary), 0);
+    ASSERT_EQ(close_binary_stream(binary), Reason::kNone);
     EXPECT_EQ(dir.read("a.bin"), std::string("\x01\xC0\x0D\x0A", 4));
 }
 

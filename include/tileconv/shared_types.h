@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tileconv/format.h"
+
 namespace tileconv {
 
 // One 8x8 cell at 4 bits per pixel. Words 2r and 2r+1 hold row r (0 = top),
@@ -13,18 +15,22 @@ namespace tileconv {
 // byte pixels 2 and 3.
 using Pattern = std::array<std::uint16_t, 16>;
 
-// Bits 0-13 pattern index, bit 14 left-right mirror, bit 15 top-bottom mirror.
+// Bits 0-13 pattern index, bit 14 left-right mirror, bit 15 top-bottom mirror
+// (the constants are in tileconv/format.h).
 using MapWord = std::uint16_t;
 
-inline constexpr MapWord kMirrorLeftRight = 0x4000;
-inline constexpr MapWord kMirrorTopBottom = 0x8000;
-inline constexpr MapWord kMirrorBoth = 0xC000;
-
-// The index field of a map word has 14 bits, so this many patterns at most.
-inline constexpr int kMaxPatterns = 16384;
+inline constexpr MapWord kMirrorLeftRight = format::kMirrorLeftRight;
+inline constexpr MapWord kMirrorTopBottom = format::kMirrorTopBottom;
+inline constexpr MapWord kMirrorBoth = format::kMirrorBoth;
+inline constexpr int kMaxPatterns = format::kMaxPatterns;
 
 // 0x0RGB, four bits per component.
 using ColourWord = std::uint16_t;
+
+// Keeps the top four bits of each component of a colour table entry.
+inline ColourWord colour_word(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    return static_cast<ColourWord>(((red >> 4) << 8) | (green & 0xF0) | (blue >> 4));
+}
 
 // One record of the job list. A scan overwrites only the fields it converts.
 struct JobRecord {

@@ -1,24 +1,20 @@
 #include "bitmap/bitmap.h"
 
 #include <sys/stat.h>
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include <sys/sysinfo.h>
 
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "bitmap/rle8.h"
-#include "output/messages.h"
 
 namespace tileconv {
 
 namespace {
 
-constexpr std::size_t kFileHeaderSize = 14;
-constexpr std::size_t kMinInfoHeaderSize = 40;
+constexpr std::int64_t kFileHeaderSize = 14;
+constexpr std::int64_t kMinInfoHeaderSize = 40;
+constexpr std::int64_t kColourTableSize = 16 * 4;
 constexpr std::uint32_t kUncompressed = 0;
 constexpr std::uint32_t kRle8 = 1;
 // A real RLE8 encoder needs at least 2 bytes per 255 pixels; this bound keeps
@@ -26,42 +22,11 @@ constexpr std::uint32_t kRle8 = 1;
 constexpr std::int64_t kRlePixelsPerFileByte = 256;
 constexpr std::int64_t kRlePixelSlack = 1048576;
 
-std::uint16_t read_u16(const FileBytes& b, std::size_t at) {
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
+std::uint16_t read_u16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
 
-std::uint32_t read_u32(const FileBytes& b, std::size_t at) {
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) |
-           (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-void read_header_values(LoadedBitmap& bitmap) {
-    const auto& b = bitmap.bytes;
-    if (b.size() < kFileHeaderSize + kMinInfoHeaderSize) {
-        return;
-    }
-    bitmap.pixel_data_offset = read_u32(b, 10);
-    bitmap.info_header_size = read_u32(b, 14);
-    bitmap.width = static_cast<std::int32_t>(read_u32(b, 18));
-    bitmap.height = static_cast<std::int32_t>(read_u32(b, 22));
-    bitmap.bits_per_pixel = read_u16(b, 28);
-    bitmap.compression = read_u32(b, 30);
-}
-
-bool has_bmp_header(const LoadedBitmap& bitmap) {
-    const auto& b = bitmap.bytes;
-    if (b.size() < kFileHeaderSize + kMinInfoHeaderSize) {
-        return false;
-    }
-    if (read_u16(b, 0) != 0x4D42) {
-        return false;
-    }
-    if (bitmap.info_header_size < kMinInfoHeaderSize ||
-        kFileHeaderSize + bitmap.info_header_size > b.size()) {
-        return false;
-    }
-    return bitmap.height != INT32_MIN;
+std::uint32_t read_u32(const std::uint8_t* b) {
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 struct CellSpan {
@@ -78,106 +43,150 @@ CellSpan cell_span(const JobRecord& record) {
     return span;
 }
 
-bool cells_inside_picture(const LoadedBitmap& bitmap, const JobRecord& record,
-                          const CellSpan& span) {
-    std::int64_t width = bitmap.width;
-    std::int64_t height = picture_height(bitmap);
+bool cells_inside_picture(const BmpHeader& header, const JobRecord& record, const CellSpan& span) {
+    std::int64_t width = header.width;
+    std::int64_t height = picture_height(header);
     if (width <= 0 || height <= 0 || record.x < 0 || record.y < 0) {
         return false;
     }
     return record.x + 8 * span.columns <= width && record.y + 8 * span.rows <= height;
 }
 
+// The stored row (counted from the first row in the file) of picture row y.
+std::int64_t stored_row(const BmpHeader& header, std::int64_t y) {
+    return header.height < 0 ? y : picture_height(header) - 1 - y;
+}
+
 // One past the last file byte the cells read, for an uncompressed picture.
-std::int64_t end_of_cell_bytes(const LoadedBitmap& bitmap, const JobRecord& record,
-                               const CellSpan& span) {
+std::int64_t end_of_cell_bytes(const BmpHeader& header, const JobRecord& record, const CellSpan& span) {
     std::int64_t last_row = record.y + 8 * span.rows - 1;
-    std::int64_t last_stored_row =
-        bitmap.height < 0 ? last_row : picture_height(bitmap) - 1 - record.y;
-    return static_cast<std::int64_t>(bitmap.pixel_data_offset) +
-           bitmap.stride * last_stored_row + record.x + 8 * span.columns;
+    std::int64_t last_stored_row = header.height < 0 ? last_row : stored_row(header, record.y);
+    return static_cast<std::int64_t>(header.pixel_data_offset) +
+           stored_row_stride(header.width, header.bits_per_pixel) * last_stored_row + record.x + 8 * span.columns;
 }
 
-BitmapVerdict reject(const JobRecord& record, std::string_view message) {
-    print_message_after_blank(record.bitmap_name, message);
-    return BitmapVerdict::kRejected;
+// The design holds a bitmap whole in memory, so a file larger than the
+// machine's memory and swap together is refused as too large, even though it
+// is now read a band at a time.
+bool larger_than_memory(std::int64_t size) {
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) {
+        return false;
+    }
+    // In units of mem_unit, so that no product overflows.
+    std::uint64_t units = static_cast<std::uint64_t>(info.totalram) + info.totalswap;
+    std::uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
+    return static_cast<std::uint64_t>(size) / unit > units;
 }
 
-// Files from this size on get memory of their own, in huge pages where the
-// system has them.
-constexpr std::size_t kOwnMappingSize = std::size_t{1} << 20;
-constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+void read_colour_table(const std::uint8_t* table, std::int64_t table_offset, std::int64_t available,
+                       BmpHeader& header) {
+    for (int i = 0; i < 16; ++i) {
+        std::int64_t at = table_offset + 4 * i;
+        if (4 * i + 4 > available || at + 4 > header.pixel_data_offset) {
+            header.colours[i] = 0;
+            continue;
+        }
+        const std::uint8_t* entry = table + 4 * i;
+        header.colours[i] = colour_word(entry[0], entry[1], entry[2]);
+    }
+}
 
-std::size_t mapping_size(std::size_t size) {
-    return (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+Reason prepare_rle8(const PictureFile& file, const BmpHeader& header, const JobRecord& record,
+                    const CellSpan& span, PictureBuffers& buffers, PictureView& view) {
+    std::int64_t width = header.width;
+    std::int64_t height = picture_height(header);
+    // Only the cells' rows and columns are kept: a small record of a huge
+    // picture decodes into little memory.
+    RleWindow window{height - record.y - 8 * span.rows, 8 * span.rows, record.x, 8 * span.columns};
+    std::int64_t start = header.pixel_data_offset;
+    std::int64_t available = start < file.size ? file.size - start : 0;
+    try {
+        buffers.window.reserve(static_cast<std::size_t>(window.rows * window.columns));
+        const std::uint8_t* data = nullptr;
+        if (available > 0) {
+            data = picture_bytes(file, start, static_cast<std::size_t>(available), buffers.band);
+            if (data == nullptr) {
+                return Reason::kNotFound;
+            }
+        }
+        decode_rle8_into(data, static_cast<std::size_t>(available), width, height, window, buffers.window);
+    } catch (const std::bad_alloc&) {
+        return Reason::kOutOfMemory;
+    }
+    buffers.window_file = PictureFile{-1, buffers.window.data(), static_cast<std::int64_t>(buffers.window.size())};
+    // The window holds the cells' rows bottom row first, as the file does.
+    view.file = &buffers.window_file;
+    view.row_step = -window.columns;
+    view.top_left = (window.rows - 1) * window.columns;
+    return Reason::kNone;
 }
 
 }  // namespace
 
-void* allocate_file_bytes(std::size_t size) {
-#if defined(__linux__)
-    if (size >= kOwnMappingSize) {
-        if (size > SIZE_MAX - kHugePageSize) {
-            throw std::bad_alloc();
-        }
-        void* p = mmap(nullptr, mapping_size(size), PROT_READ | PROT_WRITE,
-                       MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
-            throw std::bad_alloc();
-        }
-        // Only advice: without huge pages the memory works the same.
-        madvise(p, mapping_size(size), MADV_HUGEPAGE);
-        return p;
-    }
-#endif
-    return ::operator new(size);
-}
-
-void release_file_bytes(void* p, std::size_t size) noexcept {
-#if defined(__linux__)
-    if (size >= kOwnMappingSize) {
-        munmap(p, mapping_size(size));
-        return;
-    }
-#endif
-    ::operator delete(p);
-}
-
 int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
     bitmap = LoadedBitmap{};
-    // Only a regular file can be a picture; opening a named pipe would wait
-    // for a writer that may never come.
-    struct stat before_open {};
-    bool regular = stat(path.c_str(), &before_open) == 0 && S_ISREG(before_open.st_mode);
-    std::FILE* file = regular ? std::fopen(path.c_str(), "rb") : nullptr;
-    bool loaded = false;
-    if (file != nullptr) {
-        struct stat info {};
-        if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-            auto size = static_cast<std::size_t>(info.st_size);
-            try {
-                bitmap.bytes.resize(size);
-                loaded = std::fread(bitmap.bytes.data(), 1, size, file) == size;
-            } catch (const std::bad_alloc&) {
-                bitmap.too_large = true;
-                loaded = true;
-            }
-        }
-        std::fclose(file);
-    }
-    if (!loaded) {
-        bitmap = LoadedBitmap{};
-        print_message(path, kMsgNotFound);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
         return -1;
     }
-    read_header_values(bitmap);
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        return -1;
+    }
+    bitmap.bytes.resize(static_cast<std::size_t>(info.st_size));
+    bool read = std::fread(bitmap.bytes.data(), 1, bitmap.bytes.size(), file) == bitmap.bytes.size();
+    std::fclose(file);
+    if (!read) {
+        bitmap = LoadedBitmap{};
+        return -1;
+    }
+    std::vector<std::uint8_t> buffer;
+    read_bmp_header(bitmap_file(bitmap), bitmap.header, buffer);
     return 0;
 }
 
 void set_bitmap_bytes(LoadedBitmap& bitmap, const std::vector<std::uint8_t>& bytes) {
     bitmap = LoadedBitmap{};
-    bitmap.bytes.assign(bytes.begin(), bytes.end());
-    read_header_values(bitmap);
+    bitmap.bytes = bytes;
+    std::vector<std::uint8_t> buffer;
+    read_bmp_header(bitmap_file(bitmap), bitmap.header, buffer);
+}
+
+PictureFile bitmap_file(const LoadedBitmap& bitmap) {
+    return PictureFile{-1, bitmap.bytes.data(), static_cast<std::int64_t>(bitmap.bytes.size())};
+}
+
+Reason read_bmp_header(const PictureFile& file, BmpHeader& header, std::vector<std::uint8_t>& buffer) {
+    header = BmpHeader{};
+    header.file_size = file.size;
+    if (file.size < kFileHeaderSize + kMinInfoHeaderSize) {
+        return Reason::kNone;
+    }
+    const std::uint8_t* b = picture_bytes(file, 0, kFileHeaderSize + kMinInfoHeaderSize, buffer);
+    if (b == nullptr) {
+        return Reason::kNotFound;
+    }
+    header.pixel_data_offset = read_u32(b + 10);
+    header.info_header_size = read_u32(b + 14);
+    header.width = static_cast<std::int32_t>(read_u32(b + 18));
+    header.height = static_cast<std::int32_t>(read_u32(b + 22));
+    header.bits_per_pixel = read_u16(b + 28);
+    header.compression = read_u32(b + 30);
+    header.is_bmp = read_u16(b) == 0x4D42 && header.info_header_size >= kMinInfoHeaderSize &&
+                    kFileHeaderSize + header.info_header_size <= file.size && header.height != INT32_MIN;
+    if (!header.is_bmp) {
+        return Reason::kNone;
+    }
+    std::int64_t table_offset = kFileHeaderSize + header.info_header_size;
+    std::int64_t available = file.size - table_offset < kColourTableSize ? file.size - table_offset : kColourTableSize;
+    const std::uint8_t* table =
+        available > 0 ? picture_bytes(file, table_offset, static_cast<std::size_t>(available), buffer) : nullptr;
+    if (available > 0 && table == nullptr) {
+        return Reason::kNotFound;
+    }
+    read_colour_table(table, table_offset, available, header);
+    return Reason::kNone;
 }
 
 std::int64_t stored_row_stride(std::int32_t width, std::uint16_t bits_per_pixel) {
@@ -187,74 +196,81 @@ std::int64_t stored_row_stride(std::int32_t width, std::uint16_t bits_per_pixel)
     return (static_cast<std::int64_t>(bits_per_pixel) * width + 31) / 32 * 4;
 }
 
-BitmapVerdict check_bitmap(LoadedBitmap& bitmap, const JobRecord& record) {
-    if (bitmap.too_large) {
-        return reject(record, kMsgOutOfMemory);
+Reason judge_bmp(const BmpHeader& header, const JobRecord& record) {
+    if (larger_than_memory(header.file_size)) {
+        return Reason::kOutOfMemory;
     }
-    if (!has_bmp_header(bitmap)) {
-        return reject(record, kMsgNotBmp);
+    if (!header.is_bmp) {
+        return Reason::kNotBmp;
     }
-    if (bitmap.bits_per_pixel != 8) {
-        print_message(kMsgNot256Colours);
-        return BitmapVerdict::kRejected;
+    if (header.bits_per_pixel != 8) {
+        return Reason::kNot256Colours;
     }
-    bool rle = bitmap.compression == kRle8;
-    if ((bitmap.compression != kUncompressed && !rle) || (rle && bitmap.height < 0)) {
-        return reject(record, kMsgCompressed);
+    bool rle = header.compression == kRle8;
+    if ((header.compression != kUncompressed && !rle) || (rle && header.height < 0)) {
+        return Reason::kCompressed;
     }
     CellSpan span = cell_span(record);
     if (span.columns == 0) {
-        return BitmapVerdict::kConvert;  // nothing of the picture is read
+        return Reason::kNone;  // nothing of the picture is read
     }
-    if (!cells_inside_picture(bitmap, record, span)) {
-        return reject(record, kMsgOutsidePicture);
+    if (!cells_inside_picture(header, record, span)) {
+        return Reason::kOutsidePicture;
     }
-    auto file_size = static_cast<std::int64_t>(bitmap.bytes.size());
     if (rle) {
-        std::int64_t width = bitmap.width;
-        std::int64_t height = picture_height(bitmap);
-        if (width * height > kRlePixelsPerFileByte * file_size + kRlePixelSlack) {
-            return reject(record, kMsgCutShort);
+        std::int64_t pixels = static_cast<std::int64_t>(header.width) * picture_height(header);
+        if (pixels > kRlePixelsPerFileByte * header.file_size + kRlePixelSlack) {
+            return Reason::kCutShort;
         }
-        std::size_t start = bitmap.pixel_data_offset;
-        std::size_t available = start < bitmap.bytes.size() ? bitmap.bytes.size() - start : 0;
-        const std::uint8_t* data = available > 0 ? bitmap.bytes.data() + start : nullptr;
-        // Only the cells' rows and columns are kept: a small record of a huge
-        // picture decodes into little memory.
-        RleWindow window{height - record.y - 8 * span.rows, 8 * span.rows, record.x,
-                         8 * span.columns};
+        return Reason::kNone;
+    }
+    if (end_of_cell_bytes(header, record, span) > header.file_size) {
+        return Reason::kCutShort;
+    }
+    return Reason::kNone;
+}
+
+Reason prepare_bmp(const PictureFile& file, const BmpHeader& header, const JobRecord& record,
+                   PictureBuffers& buffers, PictureView& view) {
+    view = PictureView{};
+    for (int i = 0; i < 16; ++i) {
+        view.colours[i] = header.colours[i];
+    }
+    CellSpan span = cell_span(record);
+    view.cell_rows = span.rows;
+    view.cell_columns = span.columns;
+    view.band = &buffers.band;
+    if (span.columns == 0) {
+        return Reason::kNone;  // no pixel is read
+    }
+    Reason prepared = Reason::kNone;
+    if (header.compression == kRle8) {
+        prepared = prepare_rle8(file, header, record, span, buffers, view);
+    } else {
+        std::int64_t stride = stored_row_stride(header.width, header.bits_per_pixel);
+        view.file = &file;
+        view.top_left = static_cast<std::int64_t>(header.pixel_data_offset) +
+                        stride * stored_row(header, record.y) + record.x;
+        view.row_step = header.height < 0 ? stride : -stride;
+    }
+    if (prepared != Reason::kNone) {
+        return prepared;
+    }
+    view.band_cell_rows = band_cell_rows_for(view.row_step);
+    // The band buffer is sized before anything of the record is written, so a
+    // picture too large for memory is refused, not cut off part-way.
+    if (view.file->memory == nullptr) {
+        std::int64_t band_bytes = 8 * view.band_cell_rows * (view.row_step < 0 ? -view.row_step : view.row_step) +
+                                  8 * view.cell_columns;
         try {
-            bitmap.decoded = decode_rle8(data, available, width, height, window);
+            if (buffers.band.size() < static_cast<std::size_t>(band_bytes)) {
+                buffers.band.resize(static_cast<std::size_t>(band_bytes));
+            }
         } catch (const std::bad_alloc&) {
-            return reject(record, kMsgOutOfMemory);
+            return Reason::kOutOfMemory;
         }
-        bitmap.pixels = bitmap.decoded.data();
-        bitmap.stride = window.columns;
-        bitmap.first_column = window.first_column;
-        bitmap.first_stored_row = window.first_row;
-        return BitmapVerdict::kConvert;
     }
-    bitmap.stride = stored_row_stride(bitmap.width, bitmap.bits_per_pixel);
-    if (end_of_cell_bytes(bitmap, record, span) > file_size) {
-        return reject(record, kMsgCutShort);
-    }
-    bitmap.pixels = bitmap.bytes.data() + bitmap.pixel_data_offset;
-    return BitmapVerdict::kConvert;
+    return Reason::kNone;
 }
-
-void colour_table_entry(const LoadedBitmap& bitmap, int i, std::uint8_t& blue,
-                        std::uint8_t& green, std::uint8_t& red) {
-    blue = green = red = 0;
-    std::uint64_t at = kFileHeaderSize + static_cast<std::uint64_t>(bitmap.info_header_size) +
-                       4 * static_cast<std::uint64_t>(i);
-    if (at + 4 > bitmap.bytes.size() || at + 4 > bitmap.pixel_data_offset) {
-        return;
-    }
-    blue = bitmap.bytes[at];
-    green = bitmap.bytes[at + 1];
-    red = bitmap.bytes[at + 2];
-}
-
-void release_bitmap(LoadedBitmap& bitmap) { bitmap = LoadedBitmap{}; }
 
 }  // namespace tileconv

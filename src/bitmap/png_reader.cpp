@@ -54,9 +54,13 @@ enum class FeedState { kOk, kEnd, kReadError, kBroken };
 // image data's last chunks that libspng does not read.
 class ChunkFeed {
 public:
-    // Allocates the buffer here, so that nothing throws inside libspng.
-    ChunkFeed(int fd, std::int64_t file_size)
-        : fd_(fd), file_size_(file_size), buffer_(kReadBufferSize) {}
+    // Allocates the buffer here, so that nothing throws inside libspng. A
+    // file held in memory is read where it lies.
+    explicit ChunkFeed(const PictureFile& file)
+        : fd_(file.fd),
+          memory_(file.memory),
+          file_size_(file.size),
+          buffer_(file.memory != nullptr ? 0 : kReadBufferSize) {}
 
     static int read(spng_ctx* /*ctx*/, void* user, void* dest, std::size_t length) {
         auto* feed = static_cast<ChunkFeed*>(user);
@@ -80,7 +84,7 @@ public:
             std::int64_t buffer_end = buffer_at_ + static_cast<std::int64_t>(buffer_size_);
             if (at >= buffer_at_ && at < buffer_end) {
                 std::int64_t n = std::min(count, buffer_end - at);
-                use(buffer_.data() + (at - buffer_at_), static_cast<std::size_t>(n));
+                use(view_ + (at - buffer_at_), static_cast<std::size_t>(n));
                 at += n;
                 count -= n;
                 continue;
@@ -105,6 +109,12 @@ private:
         if (at >= file_size_) {
             return FeedState::kEnd;
         }
+        if (memory_ != nullptr) {
+            buffer_at_ = at;
+            buffer_size_ = static_cast<std::size_t>(file_size_ - at);
+            view_ = memory_ + at;
+            return FeedState::kOk;
+        }
         auto want = static_cast<std::size_t>(
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer_.size()), file_size_ - at));
         ssize_t got = 0;
@@ -119,6 +129,7 @@ private:
         }
         buffer_at_ = at;
         buffer_size_ = static_cast<std::size_t>(got);
+        view_ = buffer_.data();
         return FeedState::kOk;
     }
 
@@ -215,8 +226,12 @@ private:
     }
 
     int fd_;
+    const std::uint8_t* memory_;
     std::int64_t file_size_;
     std::vector<std::uint8_t> buffer_;
+    // The bytes in hand: file bytes [buffer_at_, buffer_at_ + buffer_size_)
+    // at view_, in the buffer or in the file's memory.
+    const std::uint8_t* view_ = nullptr;
     std::int64_t buffer_at_ = 0;
     std::size_t buffer_size_ = 0;
     std::int64_t position_ = 0;        // the next file byte libspng gets
@@ -264,9 +279,8 @@ Reason reason_for(int error, const ChunkFeed& feed) {
 
 // A decoder reading `fd` through a feed; libspng checks the CRCs of critical
 // chunks and the zlib stream's checksum.
-Reason open_decoder(int fd, std::int64_t file_size, std::unique_ptr<ChunkFeed>& feed,
-                    Context& ctx) {
-    feed = std::make_unique<ChunkFeed>(fd, file_size);
+Reason open_decoder(const PictureFile& file, std::unique_ptr<ChunkFeed>& feed, Context& ctx) {
+    feed = std::make_unique<ChunkFeed>(file);
     ctx.reset(spng_ctx_new(0));
     if (ctx == nullptr) {
         return Reason::kOutOfMemory;
@@ -276,10 +290,6 @@ Reason open_decoder(int fd, std::int64_t file_size, std::unique_ptr<ChunkFeed>& 
         error = spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
     }
     return error == SPNG_OK ? Reason::kNone : reason_for(error, *feed);
-}
-
-ColourWord colour_word(const spng_plte_entry& entry) {
-    return static_cast<ColourWord>(((entry.red >> 4) << 8) | (entry.green & 0xF0) | (entry.blue >> 4));
 }
 
 std::int64_t bytes_per_row(std::int64_t pixels, int bit_depth) {
@@ -375,12 +385,12 @@ bool has_png_signature(const std::uint8_t* bytes, std::size_t size) {
     return size >= kPngSignatureSize && std::memcmp(bytes, kSignature, kPngSignatureSize) == 0;
 }
 
-Reason read_png_header(int fd, std::int64_t file_size, PngHeader& header) {
+Reason read_png_header(const PictureFile& file, PngHeader& header) {
     header = PngHeader{};
     try {
         std::unique_ptr<ChunkFeed> feed;
         Context ctx;
-        Reason reason = open_decoder(fd, file_size, feed, ctx);
+        Reason reason = open_decoder(file, feed, ctx);
         if (reason != Reason::kNone) {
             return reason;
         }
@@ -404,7 +414,7 @@ Reason read_png_header(int fd, std::int64_t file_size, PngHeader& header) {
         }
         std::uint32_t usable = std::min<std::uint32_t>(plte.n_entries, 1u << ihdr.bit_depth);
         for (std::uint32_t i = 0; i < 16 && i < usable; ++i) {
-            header.colours[i] = colour_word(plte.entries[i]);
+            header.colours[i] = colour_word(plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red);
         }
         return Reason::kNone;
     } catch (const std::bad_alloc&) {
@@ -420,21 +430,21 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size) {
     return png_filtered_size(header) > kDeflateBytesPerFileByte * file_size + kBombSlack;
 }
 
-Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header,
-                         const PictureWindow& window, std::vector<std::uint8_t>& pixels) {
+Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels) {
     if (window.first_row < 0 || window.rows < 0 || window.first_column < 0 || window.columns < 0 ||
         window.first_row + window.rows > header.height ||
         window.first_column + window.columns > header.width) {
         return Reason::kOutsidePicture;
     }
-    if (png_exceeds_file(header, file_size)) {
+    if (png_exceeds_file(header, file.size)) {
         return Reason::kCutShort;
     }
     try {
         pixels.resize(static_cast<std::size_t>(window.rows * window.columns));
         std::unique_ptr<ChunkFeed> feed;
         Context ctx;
-        Reason reason = open_decoder(fd, file_size, feed, ctx);
+        Reason reason = open_decoder(file, feed, ctx);
         if (reason != Reason::kNone) {
             return reason;
         }
@@ -480,6 +490,52 @@ Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header
     } catch (const std::bad_alloc&) {
         return Reason::kOutOfMemory;
     }
+}
+
+Reason read_png_header(int fd, std::int64_t file_size, PngHeader& header) {
+    return read_png_header(PictureFile{fd, nullptr, file_size}, header);
+}
+
+Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels) {
+    return decode_png_window(PictureFile{fd, nullptr, file_size}, header, window, pixels);
+}
+
+Reason judge_png(const PngHeader& header, const JobRecord& record) {
+    if (record.width <= 0 || record.height <= 0) {
+        return Reason::kNone;  // nothing of the picture is read
+    }
+    std::int64_t columns = (static_cast<std::int64_t>(record.width) + 7) / 8;
+    std::int64_t rows = (static_cast<std::int64_t>(record.height) + 7) / 8;
+    if (record.x < 0 || record.y < 0 || record.x + 8 * columns > header.width ||
+        record.y + 8 * rows > header.height) {
+        return Reason::kOutsidePicture;
+    }
+    return Reason::kNone;
+}
+
+Reason prepare_png(const PictureFile& file, const PngHeader& header, const JobRecord& record,
+                   PictureBuffers& buffers, PictureView& view) {
+    view = PictureView{};
+    std::copy(std::begin(header.colours), std::end(header.colours), std::begin(view.colours));
+    view.band = &buffers.band;
+    if (record.width <= 0 || record.height <= 0) {
+        return Reason::kNone;  // no pixel is read
+    }
+    view.cell_columns = (static_cast<std::int64_t>(record.width) + 7) / 8;
+    view.cell_rows = (static_cast<std::int64_t>(record.height) + 7) / 8;
+    PictureWindow window{record.y, 8 * view.cell_rows, record.x, 8 * view.cell_columns};
+    Reason decoded = decode_png_window(file, header, window, buffers.window);
+    if (decoded != Reason::kNone) {
+        return decoded;
+    }
+    buffers.window_file = PictureFile{-1, buffers.window.data(), static_cast<std::int64_t>(buffers.window.size())};
+    // The window holds the cells' rows top row first.
+    view.file = &buffers.window_file;
+    view.top_left = 0;
+    view.row_step = window.columns;
+    view.band_cell_rows = band_cell_rows_for(view.row_step);
+    return Reason::kNone;
 }
 
 }  // namespace tileconv

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "bitmap/bitmap.h"
+#include "bitmap/picture.h"
 #include "tileconv/reason.h"
 #include "tileconv/shared_types.h"
 
@@ -34,8 +36,9 @@ struct PngHeader {
 };
 
 // Reads the signature and the chunks before the first IDAT (IHDR, PLTE and
-// ancillary chunks, which are skipped) of the open regular file `fd` of
-// `file_size` bytes, with pread only, and fills `header`. Returns
+// ancillary chunks, which are skipped) of `file` (an open regular file, read
+// with pread only through a small buffer, or a file held in memory), and
+// fills `header`. Returns
 //   kNone           an indexed picture whose header chunks are sound;
 //   kNot256Colours  a valid IHDR of a picture that is not indexed (grey, RGB,
 //                   grey with alpha, RGBA): nothing after IHDR is looked at;
@@ -45,6 +48,7 @@ struct PngHeader {
 //   kCutShort       the file ends before the first IDAT chunk;
 //   kNotFound       a read error;
 //   kOutOfMemory    memory exhausted.
+Reason read_png_header(const PictureFile& file, PngHeader& header);
 Reason read_png_header(int fd, std::int64_t file_size, PngHeader& header);
 
 // The part of the picture a record needs, rows counted from the top.
@@ -73,7 +77,17 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size);
 // a wrong IDAT CRC), kCutShort (the file ends before the image data does, or
 // the bomb check), kOutOfMemory, kNotFound (a read error), or
 // kOutsidePicture for a window that is not inside the picture.
-Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header,
-                         const PictureWindow& window, std::vector<std::uint8_t>& pixels);
+Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels);
+Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels);
+
+// Intake of a PNG record, after read_png_header went through: whether the
+// record's rectangle (whole cells) lies inside the picture (kOutsidePicture
+// when not; a record without cells reads nothing), then the view of it, the
+// cells' rows and columns decoded into buffers.window.
+Reason judge_png(const PngHeader& header, const JobRecord& record);
+Reason prepare_png(const PictureFile& file, const PngHeader& header, const JobRecord& record,
+                   PictureBuffers& buffers, PictureView& view);
 
 }  // namespace tileconv

@@ -4,10 +4,9 @@
 
 namespace tileconv {
 
-std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
-                                      std::int64_t width, std::int64_t height,
-                                      const RleWindow& window) {
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(window.rows * window.columns), 0);
+void decode_rle8_into(const std::uint8_t* data, std::size_t size, std::int64_t width, std::int64_t height,
+                      const RleWindow& window, std::vector<std::uint8_t>& picture) {
+    picture.assign(static_cast<std::size_t>(window.rows * window.columns), 0);
     std::int64_t column = 0;
     std::int64_t row = 0;
     std::size_t at = 0;
@@ -63,6 +62,13 @@ std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size
             at = std::min(at, size);
         }
     }
+}
+
+std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
+                                      std::int64_t width, std::int64_t height,
+                                      const RleWindow& window) {
+    std::vector<std::uint8_t> picture;
+    decode_rle8_into(data, size, width, height, window, picture);
     return picture;
 }
 

@@ -26,6 +26,10 @@ std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size
                                       std::int64_t width, std::int64_t height,
                                       const RleWindow& window);
 
+// The same into `picture`, whose memory is reused.
+void decode_rle8_into(const std::uint8_t* data, std::size_t size, std::int64_t width, std::int64_t height,
+                      const RleWindow& window, std::vector<std::uint8_t>& picture);
+
 // The whole picture, `width` bytes a row.
 std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
                                       std::int64_t width, std::int64_t height);

@@ -5,7 +5,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "output/messages.h"
 #include "output/source_text.h"
 
 namespace tileconv {
@@ -14,25 +13,6 @@ namespace {
 
 // Cells looked up at a time.
 constexpr std::size_t kCellRun = 256;
-
-// Looks up `count` cells in order as find_or_add_patterns does. The build
-// option TILECONV_REFERENCE_POOL makes the tool use the reference scan, one
-// cell at a time, as the baseline the benchmarks time the indexed pool
-// against.
-std::size_t look_up(PatternPool& pool, const Pattern* cells, std::size_t count,
-                    std::int32_t* words) {
-#ifdef TILECONV_REFERENCE_POOL
-    for (std::size_t i = 0; i < count; ++i) {
-        words[i] = find_or_add_pattern_scan(pool, cells[i]);
-        if (words[i] == kPoolFull) {
-            return i;
-        }
-    }
-    return count;
-#else
-    return find_or_add_patterns(pool, cells, count, words);
-#endif
-}
 
 }  // namespace
 
@@ -77,27 +57,22 @@ Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]) {
     return cell;
 }
 
-Pattern encode_cell(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y) {
+Reason encode_cell(PictureView& picture, std::int64_t cell_row, std::int64_t cell_column, Pattern& cell) {
     const std::uint8_t* rows[8];
-    for (int r = 0; r < 8; ++r) {
-        rows[r] = bitmap.pixels + pixel_offset(bitmap, x, y + r);
+    Reason read = picture_cell_rows(picture, cell_row, rows);
+    if (read != Reason::kNone) {
+        return read;
     }
-    return encode_cell_rows(rows);
+    for (const std::uint8_t*& row : rows) {
+        row += 8 * cell_column;
+    }
+    cell = encode_cell_rows(rows);
+    return Reason::kNone;
 }
 
-int convert_record(RunContext& context, const LoadedBitmap& bitmap) {
-    const JobRecord& record = context.record;
-    OutStream& out = context.output;
-
-    ColourWord colours[16];
-    for (int i = 0; i < 16; ++i) {
-        std::uint8_t blue = 0;
-        std::uint8_t green = 0;
-        std::uint8_t red = 0;
-        colour_table_entry(bitmap, i, blue, green, red);
-        colours[i] = colour_word(blue, green, red);
-    }
-    write_palette_block(out, record.name, colours);
+Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& outputs, PatternPool& pool) {
+    OutStream& out = outputs.text;
+    write_palette_block(out, record.name, picture.colours);
 
     // Cell rows start at y, y+8, ... while below y + height; likewise columns.
     std::int64_t rows = record.height > 0 ? (static_cast<std::int64_t>(record.height) + 7) / 8 : 0;
@@ -110,11 +85,13 @@ int convert_record(RunContext& context, const LoadedBitmap& bitmap) {
     for (std::int64_t row = 0; row < rows; ++row) {
         write_map_row_begin(out);
         // The current cell's eight pixel rows, moved eight pixels right per
-        // column. A record with no cell columns reads no pixel (and has none
-        // to read: check_bitmap leaves `pixels` unset).
+        // column. A record with no cell columns reads no pixel.
         const std::uint8_t* pixel_rows[8] = {};
-        for (int r = 0; r < 8 && columns > 0; ++r) {
-            pixel_rows[r] = bitmap.pixels + pixel_offset(bitmap, record.x, record.y + 8 * row + r);
+        if (columns > 0) {
+            Reason read = picture_cell_rows(picture, row, pixel_rows);
+            if (read != Reason::kNone) {
+                return read;
+            }
         }
         for (std::int64_t column = 0; column < columns; column += kCellRun) {
             std::size_t run = static_cast<std::size_t>(
@@ -125,21 +102,17 @@ int convert_record(RunContext& context, const LoadedBitmap& bitmap) {
                     at += 8;
                 }
             }
-            std::size_t looked_up = look_up(context.pool, cells, run, words);
-            write_map_words(out, words, looked_up);
-            if (context.binary.binary_on != 0) {
-                binary_put_words(context.binary, words, looked_up);
-            }
+            std::size_t looked_up = pool_look_up(pool, cells, run, words);
+            put_map_words(outputs, words, looked_up);
             if (looked_up < run) {
-                print_message(kMsgTooManyPatterns);
-                return -1;
+                return Reason::kTooManyPatterns;
             }
         }
         write_map_row_end(out);
     }
     write_map_end(out);
     write_size_defines(out, record.name, record.width, record.height);
-    return 0;
+    return Reason::kNone;
 }
 
 }  // namespace tileconv

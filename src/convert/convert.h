@@ -1,32 +1,31 @@
-// Record conversion: a checked 8-bit picture and the record's rectangle become
-// the palette block, the map block and the size defines; every 8x8 cell goes
-// through the shared pattern pool.
+// Record conversion: a record's rectangle of a picture becomes the palette
+// block, the map block and the size defines; every 8x8 cell goes through the
+// shared pattern pool.
 #pragma once
 
 #include <cstdint>
 
-#include "bitmap/bitmap.h"
-#include "driver/run_context.h"
+#include "bitmap/picture.h"
+#include "output/outputs.h"
+#include "pool/pattern_pool.h"
+#include "tileconv/reason.h"
 #include "tileconv/shared_types.h"
 
 namespace tileconv {
 
-// Keeps the top four bits of each component: 0x0RGB.
-inline ColourWord colour_word(std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
-    return static_cast<ColourWord>(((red >> 4) << 8) | (green & 0xF0) | (blue >> 4));
-}
-
-// The cell whose top-left pixel is picture pixel (x, y). Pixel values above 15
-// are not masked: their upper bits spill into the nibble to their left.
-Pattern encode_cell(const LoadedBitmap& bitmap, std::int64_t x, std::int64_t y);
-
-// The same from the first pixel of each of the cell's eight rows, top row
-// first; each row must have eight readable bytes.
+// The cell from the first pixel of each of its eight rows, top row first;
+// each row must have eight readable bytes. Pixel values above 15 are not
+// masked: their upper bits spill into the nibble to their left.
 Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]);
 
-// Writes the record's blocks and, when the binary stream is on, its map words.
-// -1 when a cell would need a pattern past the limit (reported, and the run
-// must end); 0 otherwise.
-int convert_record(RunContext& context, const LoadedBitmap& bitmap);
+// The cell at `cell_row`, `cell_column` of the view's rectangle. Cell rows
+// are read in order, so ask for them top to bottom.
+Reason encode_cell(PictureView& picture, std::int64_t cell_row, std::int64_t cell_column, Pattern& cell);
+
+// Writes the record's blocks to output.txt and its map words, when the binary
+// stream is on, to that. kTooManyPatterns when a cell would need a pattern past
+// the limit, kNotFound when the picture can no longer be read; either way the
+// record is cut off where it stands and the run must end.
+Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& outputs, PatternPool& pool);
 
 }  // namespace tileconv

@@ -5,9 +5,10 @@
 
 namespace tileconv {
 
+// Exit statuses as the process reports them.
 inline constexpr int kExitComplete = 0;
-inline constexpr int kExitFailure = 1;  // missing job list, unwritable output
-inline constexpr int kExitAborted = -1;  // the run ended early (status 255)
+inline constexpr int kExitFailure = 1;    // missing job list, unwritable output
+inline constexpr int kExitAborted = 255;  // the run ended early
 
 // Works in the current directory on tilejob.txt and output.txt; returns the
 // process exit status.
@@ -16,12 +17,12 @@ int run_tool();
 // What one record's pass did to the run.
 enum class RecordOutcome { kContinue, kEndRun };
 
-// Passes the record just scanned through the binary switch, bitmap intake and
-// conversion.
+// Passes the record just scanned through the binary switch, picture intake
+// and conversion, reporting what goes wrong.
 RecordOutcome process_record(RunContext& context);
 
-// Writes the pattern block, releases the pool and closes the binary stream,
-// output.txt and the job list, in that order.
+// Writes the pattern block, then closes the binary stream and output.txt
+// and lets go of the pool and the job list.
 int finish_run(RunContext& context);
 
 }  // namespace tileconv

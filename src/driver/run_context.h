@@ -1,12 +1,13 @@
 // The state of one run, from start to exit: the job list being scanned, the
-// generated source file, the binary stream, the current record and the pool.
+// generated source file and the binary stream, the current record, the pool,
+// and the buffers picture intake reuses from record to record.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "output/binary_stream.h"
-#include "output/out_stream.h"
+#include "bitmap/bitmap.h"
+#include "output/outputs.h"
 #include "pool/pattern_pool.h"
 #include "tileconv/shared_types.h"
 
@@ -21,10 +22,10 @@ struct JobList {
 
 struct RunContext {
     JobList job_list;
-    OutStream output;
-    BinaryStream binary;
+    Outputs outputs;  // output.txt and the binary stream
     JobRecord record;
     PatternPool pool;
+    PictureBuffers picture_buffers;
 };
 
 }  // namespace tileconv

@@ -1,23 +1,14 @@
 #include "output/binary_stream.h"
 
-#include "output/messages.h"
-
 namespace tileconv {
 
-int open_binary_stream(BinaryStream& stream, const std::string& name) {
-    if (out_is_open(stream.out) && stream.out.path == name) {
-        stream.binary_on = 1;
-        return 0;
-    }
-    if (close_binary_stream(stream) != 0) {
-        stream.earlier_file_failed = true;
-    }
+bool binary_stream_is_open_on(const BinaryStream& stream, const std::string& name) {
+    return out_is_open(stream.out) && stream.out.path == name;
+}
+
+Reason open_binary_stream(BinaryStream& stream, const std::string& name) {
     stream.binary_on = 1;
-    if (out_open(stream.out, name, StreamMode::kBinary) != 0) {
-        print_message(name, kMsgCannotCreate);
-        return -1;
-    }
-    return 0;
+    return out_open(stream.out, name, StreamMode::kBinary) == 0 ? Reason::kNone : Reason::kCannotCreate;
 }
 
 void binary_put_words(BinaryStream& stream, const std::int32_t* words, std::size_t count) {
@@ -34,15 +25,19 @@ void binary_put_words(BinaryStream& stream, const std::int32_t* words, std::size
     }
 }
 
-int close_binary_stream(BinaryStream& stream) {
+void binary_put_patterns(BinaryStream& stream, std::span<const Pattern> patterns) {
+    for (const Pattern& pattern : patterns) {
+        for (std::uint16_t word : pattern) {
+            binary_put_word(stream, word);
+        }
+    }
+}
+
+Reason close_binary_stream(BinaryStream& stream) {
     if (!out_is_open(stream.out)) {
-        return 0;
+        return Reason::kNone;
     }
-    if (out_close(stream.out) != 0) {
-        print_message(stream.out.path, kMsgCannotWrite);
-        return -1;
-    }
-    return 0;
+    return out_close(stream.out) == 0 ? Reason::kNone : Reason::kCannotWrite;
 }
 
 }  // namespace tileconv

@@ -20,6 +20,21 @@ void put_value_line(OutStream& out, const std::uint16_t* values, std::size_t cou
     out_commit(out, static_cast<std::size_t>(at - start));
 }
 
+// "START" + name + "[]={" and a line feed.
+std::string array_header(std::string_view start, std::string_view name) {
+    std::string line(start);
+    line += name;
+    line += format::kArrayOpen;
+    line += '\n';
+    return line;
+}
+
+std::string array_footer() {
+    std::string line(format::kArrayClose);
+    line += '\n';
+    return line;
+}
+
 std::string define_line(std::string_view prefix, std::string_view name, long long value) {
     std::string line(prefix);
     line += name;
@@ -32,20 +47,14 @@ std::string define_line(std::string_view prefix, std::string_view name, long lon
 }  // namespace
 
 void write_palette_block(OutStream& out, std::string_view name, const ColourWord (&colours)[16]) {
-    std::string header = "short pal_";
-    header += name;
-    header += "[]={\n";
-    out_put_text(out, header);
+    out_put_text(out, array_header(format::kPaletteStart, name));
     put_value_line(out, colours, 8);
     put_value_line(out, colours + 8, 8);
-    out_put_text(out, "};\n");
+    out_put_text(out, array_footer());
 }
 
 void write_map_begin(OutStream& out, std::string_view name) {
-    std::string header = "unsigned short ";
-    header += name;
-    header += "[]={\n";
-    out_put_text(out, header);
+    out_put_text(out, array_header(format::kMapStart, name));
 }
 
 void write_map_row_begin(OutStream& out) { out_put_text(out, "\t"); }
@@ -66,28 +75,26 @@ void write_map_words(OutStream& out, const std::int32_t* words, std::size_t coun
 
 void write_map_row_end(OutStream& out) { out_put_text(out, "\n"); }
 
-void write_map_end(OutStream& out) { out_put_text(out, "};\n"); }
+void write_map_end(OutStream& out) { out_put_text(out, array_footer()); }
 
 void write_size_defines(OutStream& out, std::string_view name, std::int32_t width,
                         std::int32_t height) {
-    out_put_text(out, define_line("#define W_", name, (static_cast<long long>(width) + 7) / 8));
-    out_put_text(out, define_line("#define H_", name, (static_cast<long long>(height) + 7) / 8));
+    out_put_text(out, define_line(format::kWidthStart, name, (static_cast<long long>(width) + 7) / 8));
+    out_put_text(out, define_line(format::kHeightStart, name, (static_cast<long long>(height) + 7) / 8));
 }
 
-void write_pattern_block(OutStream& out, BinaryStream& binary, const PatternPool& pool) {
-    out_put_text(out, "\n#define MAX_PCG " + std::to_string(pool.count) + "\n");
-    out_put_text(out, "unsigned short PCG_DAT[]={\n");
-    for (std::int32_t k = 0; k < pool.count; ++k) {
-        const Pattern& pattern = pool.patterns[static_cast<std::size_t>(k)];
-        put_value_line(out, pattern.data(), 8);
-        put_value_line(out, pattern.data() + 8, 8);
-        if (binary.binary_on != 0) {
-            for (std::uint16_t word : pattern) {
-                binary_put_word(binary, word);
-            }
-        }
+void write_pattern_block(OutStream& out, std::span<const Pattern> patterns) {
+    std::string count_line = "\n";
+    count_line += format::kCountStart;
+    count_line += std::to_string(patterns.size());
+    count_line += '\n';
+    out_put_text(out, count_line);
+    out_put_text(out, std::string(format::kTableOpen) + '\n');
+    for (const Pattern& pattern : patterns) {
+        put_value_line(out, pattern.data(), format::kValuesPerPatternLine);
+        put_value_line(out, pattern.data() + format::kValuesPerPatternLine, format::kValuesPerPatternLine);
     }
-    out_put_text(out, "};\n");
+    out_put_text(out, array_footer());
 }
 
 }  // namespace tileconv

@@ -6,11 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string_view>
 
-#include "output/binary_stream.h"
 #include "output/out_stream.h"
-#include "pool/pattern_pool.h"
+#include "tileconv/format.h"
 #include "tileconv/shared_types.h"
 
 namespace tileconv {
@@ -49,7 +49,7 @@ inline void format_value(char* at, std::uint16_t value) {
     }
 }
 
-inline constexpr std::size_t kValueTextSize = 8;
+inline constexpr std::size_t kValueTextSize = format::kValueSize;
 
 void write_palette_block(OutStream& out, std::string_view name, const ColourWord (&colours)[16]);
 void write_map_begin(OutStream& out, std::string_view name);
@@ -66,7 +66,7 @@ void write_map_end(OutStream& out);
 // zero; computed in 64 bits so no record size can overflow them.
 void write_size_defines(OutStream& out, std::string_view name, std::int32_t width,
                         std::int32_t height);
-// Also puts each pattern word to the binary stream when it is on.
-void write_pattern_block(OutStream& out, BinaryStream& binary, const PatternPool& pool);
+// The count define and every word of every pattern, pattern 0 first.
+void write_pattern_block(OutStream& out, std::span<const Pattern> patterns);
 
 }  // namespace tileconv

@@ -28,7 +28,7 @@ inline int map_cell_pixel(const std::vector<Pattern>& patterns, MapWord word, in
     if ((word & tileconv::kMirrorTopBottom) != 0) {
         y = 7 - y;
     }
-    return pattern_pixel(patterns[word & 0x3FFFu], x, y);
+    return pattern_pixel(patterns[word & tileconv::format::kIndexMask], x, y);
 }
 
 // Patterns per row of the pattern sheet.

@@ -3,20 +3,21 @@
 #include <optional>
 #include <vector>
 
+#include "tileconv/format.h"
+
 namespace tileview {
 
 namespace {
 
-constexpr std::string_view kPaletteStart = "short pal_";
-constexpr std::string_view kMapStart = "unsigned short ";
-constexpr std::string_view kArrayOpen = "[]={";
-constexpr std::string_view kArrayClose = "};";
-constexpr std::string_view kWidthStart = "#define W_";
-constexpr std::string_view kHeightStart = "#define H_";
-constexpr std::string_view kCountStart = "#define MAX_PCG ";
-constexpr std::string_view kTableOpen = "unsigned short PCG_DAT[]={";
-// "0x" + four upper-case hex digits + ", "
-constexpr std::size_t kValueSize = 8;
+using tileconv::format::kArrayClose;
+using tileconv::format::kArrayOpen;
+using tileconv::format::kCountStart;
+using tileconv::format::kHeightStart;
+using tileconv::format::kMapStart;
+using tileconv::format::kPaletteStart;
+using tileconv::format::kTableOpen;
+using tileconv::format::kValueSize;
+using tileconv::format::kWidthStart;
 
 enum class LineEnd { kUnknown, kLf, kCrLf };
 
@@ -365,7 +366,7 @@ int check_map_indices(const ViewDocument& document, ParseError& error) {
     std::size_t count = document.patterns.size();
     for (const ViewRecord& record : document.records) {
         for (std::size_t i = 0; i < record.map.size(); ++i) {
-            std::size_t index = record.map[i] & 0x3FFF;
+            std::size_t index = record.map[i] & tileconv::format::kIndexMask;
             if (index >= count) {
                 std::int64_t row = static_cast<std::int64_t>(i) / record.columns;
                 std::int64_t column = static_cast<std::int64_t>(i) % record.columns;

@@ -9,7 +9,9 @@
 
 #include "view/draw.h"
 #include "view/file_names.h"
+#include "view/html_page.h"
 #include "view/parse_output.h"
+#include "view/png_write.h"
 
 namespace tileview {
 
@@ -17,6 +19,7 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: tileview [--out DIR] [FILE]\n"
+    "       tileview --png|--html [--out DIR] [FILE]\n"
     "\n"
     "Draws what tileconv wrote into FILE (default: output.txt) back into\n"
     "pictures, written to DIR (default: the current directory, created when\n"
@@ -29,7 +32,13 @@ constexpr const char* kUsage =
     "and a note says which.\n"
     "\n"
     "Options:\n"
-    "  --out DIR   write the pictures into DIR\n"
+    "  --out DIR   write the files into DIR\n"
+    "  --png       write NAME.png and patterns.png (indexed PNG) in place of the\n"
+    "              BMP files\n"
+    "  --html      as --png, and index.html: every record's picture scaled up,\n"
+    "              its colours and counts, the cells' map words on hover or\n"
+    "              focus, the pattern sheet and the totals; it opens from the\n"
+    "              file system with no network\n"
     "  -h, --help  show this help\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file not written, 2 bad command line.\n";
@@ -43,15 +52,42 @@ int read_whole_file(const std::string& path, std::string& text, std::string& err
         return -1;
     }
     char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    bool failed = false;
+    int read_errno = 0;
+    for (;;) {
+        std::size_t got = std::fread(chunk, 1, sizeof chunk, file);
         text.append(chunk, got);
+        if (got < sizeof chunk) {
+            // errno speaks of the read that came up short, so take it now.
+            failed = std::ferror(file) != 0;
+            read_errno = errno;
+            break;
+        }
     }
-    int read_errno = errno;
-    bool failed = std::ferror(file) != 0;
     std::fclose(file);
     if (failed) {
         error = "cannot read " + path + ": " + std::strerror(read_errno);
+        return -1;
+    }
+    return 0;
+}
+
+// A half-written page is removed rather than left looking complete.
+int write_text_file(const std::string& path, const std::string& text, std::string& error) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    bool failed = std::fwrite(text.data(), 1, text.size(), file) != text.size();
+    int write_errno = errno;
+    if (std::fclose(file) != 0 && !failed) {
+        failed = true;
+        write_errno = errno;
+    }
+    if (failed) {
+        error = "cannot write " + path + ": " + std::strerror(write_errno);
+        std::remove(path.c_str());
         return -1;
     }
     return 0;
@@ -73,7 +109,7 @@ std::string record_label(const ViewRecord& record) {
 
 // Picks every record's file name before anything is written; notes the names
 // that differ from the record's own. An empty stem: the record has no cells.
-std::vector<std::string> choose_stems(const ViewDocument& document) {
+std::vector<std::string> choose_stems(const ViewDocument& document, const std::string& extension) {
     std::set<std::string> taken;
     unique_stem(std::string(kSheetStem), taken);
     std::vector<std::string> stems;
@@ -87,10 +123,10 @@ std::vector<std::string> choose_stems(const ViewDocument& document) {
         std::string stem = unique_stem(safe, taken);
         if (safe != record.name) {
             report("note: " + record_label(record) + " is not usable as a file name; drawn to " +
-                   stem + ".bmp");
+                   stem + extension);
         } else if (stem != safe) {
-            report("note: " + record_label(record) + ": " + safe +
-                   ".bmp is taken by another picture; drawn to " + stem + ".bmp");
+            report("note: " + record_label(record) + ": " + safe + extension +
+                   " is taken by another picture; drawn to " + stem + extension);
         }
         stems.push_back(stem);
     }
@@ -107,6 +143,11 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
         const std::string& argument = arguments[i];
         if (!options_done && (argument == "-h" || argument == "--help")) {
             options.help = true;
+        } else if (!options_done && argument == "--png") {
+            options.png = true;
+        } else if (!options_done && argument == "--html") {
+            options.html = true;
+            options.png = true;
         } else if (!options_done && argument == "--out") {
             if (i + 1 == arguments.size()) {
                 error = "--out needs a directory";
@@ -162,10 +203,12 @@ int run_view(const std::vector<std::string>& arguments) {
     text = std::string();  // the document holds all that is needed from here on
 
     for (const ViewRecord& record : document.records) {
-        if (record.rows > 0 && record.columns > 0 &&
-            !bmp_size_fits(record.columns * 8, record.rows * 8)) {
+        std::int64_t width = record.columns * 8;
+        std::int64_t height = record.rows * 8;
+        bool fits = options.png ? png_size_fits(width, height) : bmp_size_fits(width, height);
+        if (record.rows > 0 && record.columns > 0 && !fits) {
             report(options.input + ":" + std::to_string(record.line) + ": " + record_label(record) +
-                   " is too large to draw as one BMP file");
+                   " is too large to draw as one " + (options.png ? "PNG" : "BMP") + " file");
             return kExitBadInput;
         }
     }
@@ -178,23 +221,36 @@ int run_view(const std::vector<std::string>& arguments) {
     }
     std::filesystem::path out_dir(options.out_dir);
 
-    std::vector<std::string> stems = choose_stems(document);
+    const std::string extension = options.png ? ".png" : ".bmp";
+    std::vector<std::string> stems = choose_stems(document, extension);
     for (std::size_t i = 0; i < document.records.size(); ++i) {
         if (stems[i].empty()) {
             continue;
         }
-        std::string path = (out_dir / (stems[i] + ".bmp")).string();
-        if (write_record_bmp(path, document.records[i], document.patterns, error) != 0) {
+        std::string path = (out_dir / (stems[i] + extension)).string();
+        int written = options.png ? write_record_png(path, document.records[i], document.patterns, error)
+                                  : write_record_bmp(path, document.records[i], document.patterns, error);
+        if (written != 0) {
             report(error);
             return kExitBadInput;
         }
     }
     std::array<ColourWord, 16> sheet_colours =
         document.records.empty() ? grey_ramp() : document.records.front().colours;
-    std::string sheet_path = (out_dir / (std::string(kSheetStem) + ".bmp")).string();
-    if (write_sheet_bmp(sheet_path, document.patterns, sheet_colours, error) != 0) {
+    std::string sheet_path = (out_dir / (std::string(kSheetStem) + extension)).string();
+    int sheet_written = options.png ? write_sheet_png(sheet_path, document.patterns, sheet_colours, error)
+                                    : write_sheet_bmp(sheet_path, document.patterns, sheet_colours, error);
+    if (sheet_written != 0) {
         report(error);
         return kExitBadInput;
+    }
+    if (options.html) {
+        std::string page_path = (out_dir / "index.html").string();
+        std::string page = html_page(document, stems, std::string(kSheetStem), options.input);
+        if (write_text_file(page_path, page, error) != 0) {
+            report(error);
+            return kExitBadInput;
+        }
     }
     return kExitDone;
 }

@@ -14,6 +14,8 @@ inline constexpr int kExitUsage = 2;     // a command line it does not understan
 struct ViewOptions {
     std::string input = "output.txt";
     std::string out_dir = ".";
+    bool png = false;   // PNG pictures in place of BMP
+    bool html = false;  // index.html beside the pictures; implies png
     bool help = false;
 };
 

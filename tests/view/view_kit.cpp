@@ -1,8 +1,10 @@
 #include "view_kit.h"
 
+#include <spng.h>
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <memory>
 #include <stdexcept>
 
 namespace viewkit {
@@ -27,7 +29,99 @@ std::uint32_t u16(const std::string& bytes, std::size_t at) {
 
 std::uint32_t u32(const std::string& bytes, std::size_t at) { return u16(bytes, at) | u16(bytes, at + 2) << 16; }
 
+using SpngContext = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
+
+SpngContext png_decoder(const std::string& bytes) {
+    SpngContext ctx(spng_ctx_new(0), &spng_ctx_free);
+    if (ctx && spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) {
+        ctx.reset();
+    }
+    return ctx;
+}
+
 }  // namespace
+
+testkit::Picture mirrored_cells_picture() {
+    testkit::Picture picture = testkit::blank_picture(32, 16);
+    auto first = [](int x, int y) { return (x + 2 * y) % 15 + 1; };
+    auto second = [](int x, int y) { return (x * y + 3 + y) % 16; };
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            picture.at(x, y) = static_cast<std::uint8_t>(first(x, y));
+            picture.at(8 + x, y) = static_cast<std::uint8_t>(first(7 - x, y));
+            picture.at(16 + x, y) = static_cast<std::uint8_t>(first(x, 7 - y));
+            picture.at(24 + x, y) = static_cast<std::uint8_t>(first(7 - x, 7 - y));
+            picture.at(8 + x, 8 + y) = static_cast<std::uint8_t>(second(x, y));
+            picture.at(16 + x, 8 + y) = static_cast<std::uint8_t>(first(x, y));
+            picture.at(24 + x, 8 + y) = static_cast<std::uint8_t>(second(7 - x, y));
+        }
+    }
+    return picture;
+}
+
+std::string mirrored_cells_bmp() {
+    testkit::BmpOptions options;
+    for (std::uint32_t i = 0; i < 16; ++i) {
+        options.colours.push_back(i * 0x11 << 16 | (15 - i) * 0x11 << 8 | (i * 7 % 16) * 0x11);
+    }
+    return testkit::bmp_bytes(mirrored_cells_picture(), options);
+}
+
+DrawnPicture read_drawn_png(const std::string& bytes) {
+    DrawnPicture picture;
+    SpngContext ctx = png_decoder(bytes);
+    spng_ihdr ihdr{};
+    spng_plte plte{};
+    spng_trns trns{};
+    if (!ctx || spng_get_ihdr(ctx.get(), &ihdr) != 0) {
+        picture.problem = "not a PNG file";
+        return picture;
+    }
+    if (ihdr.color_type != SPNG_COLOR_TYPE_INDEXED || ihdr.bit_depth != 8 || ihdr.interlace_method != 0) {
+        picture.problem = "not an 8-bit indexed PNG without interlacing";
+        return picture;
+    }
+    if (spng_get_plte(ctx.get(), &plte) != 0 || plte.n_entries != 16) {
+        picture.problem = "the palette has not sixteen entries";
+        return picture;
+    }
+    if (spng_get_trns(ctx.get(), &trns) == 0) {
+        picture.problem = "the picture has transparency";
+        return picture;
+    }
+    picture.width = static_cast<int>(ihdr.width);
+    picture.height = static_cast<int>(ihdr.height);
+    picture.index.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
+    int status = spng_decode_image(ctx.get(), picture.index.data(), picture.index.size(), SPNG_FMT_PNG, 0);
+    if (status != 0) {
+        picture.problem = std::string("cannot decode: ") + spng_strerror(status);
+        return picture;
+    }
+    for (std::size_t i = 0; i < 16; ++i) {
+        picture.colours[i] = static_cast<std::uint32_t>(plte.entries[i].red) << 16 |
+                             static_cast<std::uint32_t>(plte.entries[i].green) << 8 | plte.entries[i].blue;
+    }
+    return picture;
+}
+
+RgbPicture read_rgb_png(const std::string& bytes) {
+    RgbPicture picture;
+    SpngContext ctx = png_decoder(bytes);
+    spng_ihdr ihdr{};
+    std::size_t size = 0;
+    if (!ctx || spng_get_ihdr(ctx.get(), &ihdr) != 0 ||
+        spng_decoded_image_size(ctx.get(), SPNG_FMT_RGB8, &size) != 0) {
+        return picture;
+    }
+    std::vector<std::uint8_t> pixels(size);
+    if (spng_decode_image(ctx.get(), pixels.data(), pixels.size(), SPNG_FMT_RGB8, 0) != 0) {
+        return picture;
+    }
+    picture.width = static_cast<int>(ihdr.width);
+    picture.height = static_cast<int>(ihdr.height);
+    picture.pixels = std::move(pixels);
+    return picture;
+}
 
 ViewRun run_tileview(const testkit::ScratchDir& dir, const std::vector<std::string>& arguments) {
     // Standard error goes to a file of a second scratch directory, so it can

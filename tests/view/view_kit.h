@@ -1,5 +1,6 @@
 // Helpers for tileview's tests: running the built executable with arguments,
-// and reading back the BMP files it writes, checking every header field.
+// and reading back the BMP files it writes, checking every header field, and
+// its PNG files, decoded with libspng.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
 
 namespace viewkit {
@@ -20,6 +22,15 @@ struct ViewRun {
 // Starts tileview in `dir` with the arguments (each passed as one word).
 ViewRun run_tileview(const testkit::ScratchDir& dir, const std::vector<std::string>& arguments);
 
+// A 32 x 16 picture of 4 x 2 cells in many colours: a cell, its left-right,
+// top-bottom and 180-degree copies; a blank cell, a second cell, the first
+// again, and the second mirrored left-right.
+testkit::Picture mirrored_cells_picture();
+
+// That picture as a BMP file whose sixteen colours differ in red, green and
+// blue alike, so a mix-up of the components shows.
+std::string mirrored_cells_bmp();
+
 struct DrawnPicture {
     std::string problem;  // empty when the file is the BMP tileview promises
     int width = 0;
@@ -29,6 +40,24 @@ struct DrawnPicture {
 
     std::uint8_t at(int x, int y) const { return index[static_cast<std::size_t>(y) * width + x]; }
 };
+
+// An indexed PNG of 8 bits per pixel, not interlaced, with a palette of
+// sixteen colours and no transparency; `problem` says otherwise.
+DrawnPicture read_drawn_png(const std::string& bytes);
+
+// Any PNG decoded to 8-bit RGB, row 0 at the top (a screenshot, say); empty
+// `pixels` when it cannot be decoded.
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;  // 3 bytes a pixel
+
+    std::uint32_t at(int x, int y) const {
+        const std::uint8_t* p = &pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+        return static_cast<std::uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+    }
+};
+RgbPicture read_rgb_png(const std::string& bytes);
 
 // An 8-bit, bottom-up, uncompressed BMP with a 40-byte information header and
 // sixteen colours, its pixels right after the table; `problem` says otherwise.

@@ -1,0 +1,61 @@
+// What record conversion reads of a picture, whatever its file format: its
+// sixteen colour words and, cell row by cell row, the eight pixel rows of the
+// record's rectangle, one byte (a colour index) per pixel.
+//
+// The rows come from a PictureFile: the picture file itself, read in bands
+// into one buffer that the run reuses, a file held in memory, or a picture
+// already decoded into memory (run-length or PNG data).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "tileconv/reason.h"
+#include "tileconv/shared_types.h"
+
+namespace tileconv {
+
+// Where a picture's bytes are: an open file read with pread, or memory.
+struct PictureFile {
+    int fd = -1;
+    const std::uint8_t* memory = nullptr;
+    std::int64_t size = 0;
+};
+
+// Bytes [offset, offset + size) of the file: a pointer into its memory, or
+// the bytes read into `buffer`. nullptr when they cannot all be read (a file
+// that shrank or a read error); the caller has checked them against the size.
+const std::uint8_t* picture_bytes(const PictureFile& file, std::int64_t offset, std::size_t size,
+                                  std::vector<std::uint8_t>& buffer);
+
+struct PictureView {
+    ColourWord colours[16] = {};
+    const PictureFile* file = nullptr;
+    // File offset of the record's top-left pixel, and what one pixel row
+    // down the picture adds to an offset (negative for rows stored bottom-up).
+    std::int64_t top_left = 0;
+    std::int64_t row_step = 0;
+    std::int64_t cell_rows = 0;
+    std::int64_t cell_columns = 0;
+    // Cell rows read at a time, and the buffer they are read into.
+    std::int64_t band_cell_rows = 1;
+    std::vector<std::uint8_t>* band = nullptr;
+    // The band in hand: its first cell row and its lowest file offset's bytes.
+    std::int64_t band_first = -1;
+    std::int64_t band_count = 0;
+    std::int64_t band_low = 0;
+    const std::uint8_t* band_bytes = nullptr;
+};
+
+// The first pixel (at the rectangle's left edge) of each of the eight pixel
+// rows of cell row `cell_row`, top row first, each with 8 x cell_columns
+// readable bytes. Cell rows are asked for in order. kNotFound when the file
+// can no longer be read.
+Reason picture_cell_rows(PictureView& view, std::int64_t cell_row, const std::uint8_t* (&rows)[8]);
+
+// Cell rows per band for a view whose rows are `row_step` bytes apart: as
+// many as fit in a few hundred KiB, at least one.
+std::int64_t band_cell_rows_for(std::int64_t row_step);
+
+}  // namespace tileconv

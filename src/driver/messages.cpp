@@ -1,0 +1,81 @@
+#include "driver/messages.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <string>
+
+namespace tileconv {
+
+namespace {
+
+// Indexed by Reason, in its order.
+constexpr MessageText kMessages[] = {
+    {"", "", MessageLayout::kAlone},  // kNone: no message
+    // kNotFound: "が見つかりません"
+    {kMsgNotFound, "が見つかりません", MessageLayout::kAfterName},
+    // kCannotCreate: "を作成できません"
+    {kMsgCannotCreate, "を作成できません", MessageLayout::kAfterName},
+    // kCannotWrite: "に書き込めません"
+    {kMsgCannotWrite, "に書き込めません", MessageLayout::kAfterName},
+    // kNotBmp: "は BMP fileではありません"
+    {kMsgNotBmp, "は BMP fileではありません", MessageLayout::kAfterNameAndBlank},
+    // kNot256Colours: "２５６色ではありません"
+    {kMsgNot256Colours, "２５６色ではありません", MessageLayout::kAlone},
+    // kCompressed: "は圧縮されているため変換できません"
+    {kMsgCompressed, "は圧縮されているため変換できません", MessageLayout::kAfterNameAndBlank},
+    // kOutsidePicture: "の指定範囲が画像からはみ出しています"
+    {kMsgOutsidePicture, "の指定範囲が画像からはみ出しています", MessageLayout::kAfterNameAndBlank},
+    // kCutShort: "のデータが途中で切れています"
+    {kMsgCutShort, "のデータが途中で切れています", MessageLayout::kAfterNameAndBlank},
+    // kBroken: "のデータが壊れています"
+    {kMsgBroken, "のデータが壊れています", MessageLayout::kAfterNameAndBlank},
+    // kOutOfMemory: "メモリが足りません"
+    {kMsgOutOfMemory, "メモリが足りません", MessageLayout::kAfterNameAndBlank},
+    // kTooManyPatterns: "パターン数が上限の16384を超えました"
+    {kMsgTooManyPatterns, "パターン数が上限の16384を超えました", MessageLayout::kAlone},
+};
+
+static_assert(sizeof kMessages / sizeof kMessages[0] == static_cast<std::size_t>(Reason::kTooManyPatterns) + 1,
+              "every reason has its row");
+
+MessageEncoding message_encoding = MessageEncoding::kShiftJis;
+
+}  // namespace
+
+MessageEncoding choose_message_encoding() {
+    if (isatty(STDOUT_FILENO) == 0) {
+        return MessageEncoding::kShiftJis;
+    }
+    const char* current = std::setlocale(LC_CTYPE, nullptr);
+    std::string previous = current != nullptr ? current : "C";
+    if (std::setlocale(LC_CTYPE, "") == nullptr) {
+        return MessageEncoding::kShiftJis;
+    }
+    std::string codeset = nl_langinfo(CODESET);
+    std::setlocale(LC_CTYPE, previous.c_str());
+    return codeset == "UTF-8" ? MessageEncoding::kUtf8 : MessageEncoding::kShiftJis;
+}
+
+void set_message_encoding(MessageEncoding encoding) { message_encoding = encoding; }
+
+const MessageText& message_text(Reason reason) { return kMessages[static_cast<std::size_t>(reason)]; }
+
+void report(Reason reason, std::string_view file_name) {
+    const MessageText& message = message_text(reason);
+    std::string line;
+    if (message.layout != MessageLayout::kAlone) {
+        line += file_name;
+    }
+    if (message.layout == MessageLayout::kAfterNameAndBlank) {
+        line += ' ';
+    }
+    line += message_encoding == MessageEncoding::kUtf8 ? message.utf8 : message.shift_jis;
+    line += '\n';
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace tileconv

@@ -1,0 +1,228 @@
+#include "view/html_page.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "view/draw.h"
+#include "view/record_counts.h"
+
+namespace tileview {
+
+namespace {
+
+// Pictures are shown at a whole multiple of their size, so every pixel stays
+// a square of equal screen pixels; wide maps get a smaller multiple.
+constexpr std::int64_t kLargestScale = 4;
+constexpr std::int64_t kWidestShown = 1024;
+
+std::int64_t scale_for(std::int64_t width) {
+    return std::clamp<std::int64_t>(kWidestShown / std::max<std::int64_t>(width, 1), 1, kLargestScale);
+}
+
+// Plain CSS: each picture is an <img> under a grid of transparent cells that
+// show their map word when hovered or focused.
+constexpr const char* kStyle = R"(<style>
+body{font:15px/1.4 sans-serif;margin:16px;color:#222;background:#f4f4f4}
+h1{font-size:20px;margin:0 0 12px}
+h2{font-size:17px;margin:0 0 6px;word-break:break-all}
+section{background:#fff;border:1px solid #ccc;padding:12px;margin:0 0 16px}
+.body{display:flex;flex-wrap:wrap;gap:16px;align-items:flex-start}
+.pic{position:relative;flex:none;outline-offset:2px}
+.pic img{display:block;image-rendering:pixelated}
+.grid{position:absolute;inset:0;display:grid}
+.grid span{position:relative}
+.grid span:hover,.grid span:focus{outline:2px solid #e0208f;outline-offset:-1px;z-index:1}
+.grid span:hover::after,.grid span:focus::after{content:attr(title);position:absolute;left:50%;top:100%;margin-top:4px;transform:translateX(-50%);white-space:nowrap;background:#222;color:#fff;font:12px monospace;padding:2px 5px;border-radius:3px;pointer-events:none}
+.palette{display:grid;grid-template-columns:repeat(8,auto);gap:4px 10px;margin:0 0 8px;padding:0;list-style:none;font:12px monospace}
+.palette li{display:flex;align-items:center;gap:4px}
+.palette i{display:inline-block;width:16px;height:16px;border:1px solid #888}
+table{border-collapse:collapse;font-size:14px}
+th{text-align:left;font-weight:normal;color:#555;padding:1px 12px 1px 0}
+td{text-align:right;font-variant-numeric:tabular-nums}
+.sheet{display:grid;grid-template-columns:auto auto;justify-content:start;font:11px monospace;color:#555}
+.columns{display:grid;text-align:center}
+.rows{display:grid;text-align:right;padding-right:4px}
+.rows span{line-height:1}
+</style>
+)";
+
+// Builds each hover grid when it comes near the screen or gets focus, so a
+// page of many records opens without making every cell element up front.
+// A grid lists its map words (data-map) or its pattern count (data-count).
+constexpr const char* kScript = R"(<script>
+(function(){
+var kinds=['',' left-right',' top-bottom',' turned'];
+function build(grid){
+if(grid.dataset.built)return;grid.dataset.built='1';
+var words=grid.dataset.map?grid.dataset.map.split(' '):null;
+var n=words?words.length:+grid.dataset.count,first=+(grid.dataset.first||0);
+var f=document.createDocumentFragment();
+for(var i=0;i<n;i++){var c=document.createElement('span');c.tabIndex=0;
+if(words){var w=parseInt(words[i],16);c.title='0x'+words[i]+': pattern '+(w&16383)+kinds[w>>14];}
+else c.title='pattern '+(first+i);
+f.appendChild(c);}
+grid.appendChild(f);}
+var grids=document.querySelectorAll('.grid');
+if('IntersectionObserver' in window){
+var seen=new IntersectionObserver(function(es){es.forEach(function(e){if(e.isIntersecting){build(e.target);seen.unobserve(e.target);}});},{rootMargin:'100% 0px'});
+grids.forEach(function(g){seen.observe(g);});
+}else grids.forEach(build);
+document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.target.querySelector('.grid');if(g)build(g);});
+})();
+</script>
+)";
+
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+    return text;
+}
+
+std::string css_colour(ColourWord colour) {
+    std::array<std::uint8_t, 4> entry = bmp_colour_entry(colour);  // blue, green, red
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", entry[2], entry[1], entry[0]);
+    return text;
+}
+
+// A picture with its hover grid, `columns` x `rows` cells of 8 x 8 pixels.
+void append_picture(std::string& page, const std::string& src, const std::string& alt,
+                    std::int64_t columns, std::int64_t rows, const std::string& grid_data) {
+    std::int64_t scale = scale_for(columns * 8);
+    std::string width = std::to_string(columns * 8 * scale);
+    std::string height = std::to_string(rows * 8 * scale);
+    std::string cell = std::to_string(8 * scale) + "px";
+    page += "<div class=\"pic\" tabindex=\"0\" data-scale=\"" + std::to_string(scale) + "\">";
+    page += "<img src=\"" + html_escape(src) + "\" width=\"" + width + "\" height=\"" + height + "\" alt=\"" +
+            html_escape(alt) + "\">";
+    page += "<div class=\"grid\" style=\"grid-template-columns:repeat(" + std::to_string(columns) + "," + cell +
+            ");grid-auto-rows:" + cell + "\" " + grid_data + "></div></div>\n";
+}
+
+void append_counts(std::string& page, const RecordCounts& counts) {
+    const std::pair<const char*, std::int64_t> rows[] = {
+        {"cells", counts.cells},
+        {"blank cells (pattern 0)", counts.blank},
+        {"patterns added", counts.added},
+        {"cells reusing a pattern as it is", counts.as_is},
+        {"... mirrored left-right", counts.left_right},
+        {"... mirrored top-bottom", counts.top_bottom},
+        {"... turned 180 degrees", counts.turned},
+    };
+    page += "<table class=\"counts\">";
+    for (const auto& [label, value] : rows) {
+        page += "<tr><th>" + std::string(label) + "</th><td>" + std::to_string(value) + "</td></tr>";
+    }
+    page += "</table>\n";
+}
+
+void append_record(std::string& page, std::size_t number, const ViewRecord& record, const std::string& stem,
+                   const RecordCounts& counts) {
+    page += "<section class=\"record\" id=\"record-" + std::to_string(number) + "\">\n";
+    page += "<h2>" + html_escape(record.name) + "</h2>\n";
+    page += "<p>" + std::to_string(record.columns) + " x " + std::to_string(record.rows) + " cells (" +
+            std::to_string(record.columns * 8) + " x " + std::to_string(record.rows * 8) +
+            " pixels), line " + std::to_string(record.line) + " of the input</p>\n";
+    page += "<div class=\"body\">\n";
+    if (stem.empty()) {
+        page += "<p>No cells, so no picture.</p>\n";
+    } else {
+        std::string words;
+        words.reserve(record.map.size() * 5);
+        for (MapWord word : record.map) {
+            if (!words.empty()) {
+                words += ' ';
+            }
+            words += hex4(word);
+        }
+        append_picture(page, stem + ".png", record.name, record.columns, record.rows,
+                       "data-map=\"" + words + "\"");
+    }
+    page += "<div>\n<ol class=\"palette\" start=\"0\">";
+    for (std::size_t i = 0; i < record.colours.size(); ++i) {
+        page += "<li title=\"colour " + std::to_string(i) + "\"><i style=\"background:" +
+                css_colour(record.colours[i]) + "\"></i>0x" + hex4(record.colours[i]) + "</li>";
+    }
+    page += "</ol>\n";
+    append_counts(page, counts);
+    page += "</div>\n</div>\n</section>\n";
+}
+
+// The sheet under a row of column numbers, beside the number of each row's
+// first pattern.
+void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const std::string& sheet_stem) {
+    std::int64_t count = static_cast<std::int64_t>(patterns.size());
+    std::int64_t rows = (count + kSheetColumns - 1) / kSheetColumns;
+    std::int64_t scale = scale_for(kSheetColumns * 8);
+    std::string cell = std::to_string(8 * scale) + "px";
+    page += "<section class=\"patterns\" id=\"patterns\">\n<h2>Patterns</h2>\n";
+    page += "<p>" + std::to_string(count) +
+            " patterns, 16 to a row: pattern k is in column k mod 16 of row k / 16. Colours of the first "
+            "record.</p>\n";
+    page += "<div class=\"sheet\"><span></span><div class=\"columns\" style=\"grid-template-columns:repeat(16," +
+            cell + ")\">";
+    for (int column = 0; column < kSheetColumns; ++column) {
+        page += "<span>" + std::to_string(column) + "</span>";
+    }
+    page += "</div>\n<div class=\"rows\" style=\"grid-auto-rows:" + cell + "\">";
+    for (std::int64_t row = 0; row < rows; ++row) {
+        page += "<span>" + std::to_string(row * kSheetColumns) + "</span>";
+    }
+    page += "</div>\n";
+    append_picture(page, sheet_stem + ".png", "the pattern table", kSheetColumns, rows,
+                   "data-first=\"0\" data-count=\"" + std::to_string(count) + "\"");
+    page += "</div>\n</section>\n";
+}
+
+void append_totals(std::string& page, const ViewDocument& document, const RecordCounts& total) {
+    page += "<section class=\"totals\" id=\"totals\">\n<h2>Totals</h2>\n";
+    page += "<p>" + std::to_string(document.records.size()) + " records; patterns used: " +
+            std::to_string(document.patterns.size()) + " of " + std::to_string(tileconv::kMaxPatterns) +
+            " (pattern 0 included).</p>\n";
+    append_counts(page, total);
+    page += "</section>\n";
+}
+
+}  // namespace
+
+std::string html_escape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default:
+                if (byte < 0x20 || byte == 0x7F) {
+                    out += "\xEF\xBF\xBD";
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out;
+}
+
+std::string html_page(const ViewDocument& document, const std::vector<std::string>& stems,
+                      const std::string& sheet_stem, const std::string& title) {
+    std::vector<RecordCounts> counts = count_records(document);
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    page += "<meta name=\"viewport\" content=\"width=device-width\">\n";
+    page += "<title>" + html_escape(title) + ": tileview</title>\n";
+    page += kStyle;
+    page += "</head>\n<body>\n<h1>" + html_escape(title) + "</h1>\n";
+    for (std::size_t i = 0; i < document.records.size(); ++i) {
+        append_record(page, i + 1, document.records[i], stems[i], counts[i]);
+    }
+    append_sheet(page, document.patterns, sheet_stem);
+    append_totals(page, document, sum_counts(counts));
+    page += kScript;
+    page += "</body>\n</html>\n";
+    return page;
+}
+
+}  // namespace tileview

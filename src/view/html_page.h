@@ -1,0 +1,23 @@
+// index.html: one page showing every record's picture, colours and counts,
+// the pattern sheet and the run's totals. It refers to the PNG files beside
+// it by name and needs nothing else: no network, no script library.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "view/view_document.h"
+
+namespace tileview {
+
+// Text made safe inside HTML elements and quoted attributes: & < > " ' become
+// references; control characters, which a page may not hold, become U+FFFD.
+std::string html_escape(std::string_view text);
+
+// The whole page. `stems[i]` is the file name stem of record i's picture,
+// empty for a record without cells; `title` names the input file.
+std::string html_page(const ViewDocument& document, const std::vector<std::string>& stems,
+                      const std::string& sheet_stem, const std::string& title);
+
+}  // namespace tileview

@@ -1,0 +1,59 @@
+#include "view/record_counts.h"
+
+#include <algorithm>
+
+#include "tileconv/format.h"
+
+namespace tileview {
+
+std::vector<RecordCounts> count_records(const ViewDocument& document) {
+    std::vector<RecordCounts> all;
+    all.reserve(document.records.size());
+    std::uint32_t highest_before = 0;  // pattern 0 is in the table from the start
+    // For the patterns above highest_before: whether a cell of this record
+    // already named it, so later cells count as reuse.
+    std::vector<bool> met(document.patterns.size(), false);
+    for (const ViewRecord& record : document.records) {
+        RecordCounts counts;
+        std::uint32_t highest = highest_before;
+        for (MapWord word : record.map) {
+            std::uint32_t index = word & tileconv::format::kIndexMask;
+            ++counts.cells;
+            if (index == 0) {
+                ++counts.blank;
+                continue;
+            }
+            if (index > highest_before && index < met.size() && !met[index]) {
+                met[index] = true;
+                highest = std::max(highest, index);
+                continue;  // the cell that added the pattern
+            }
+            switch (word & tileconv::format::kMirrorBoth) {
+                case 0: ++counts.as_is; break;
+                case tileconv::format::kMirrorLeftRight: ++counts.left_right; break;
+                case tileconv::format::kMirrorTopBottom: ++counts.top_bottom; break;
+                default: ++counts.turned; break;
+            }
+        }
+        counts.added = highest - highest_before;
+        highest_before = highest;
+        all.push_back(counts);
+    }
+    return all;
+}
+
+RecordCounts sum_counts(const std::vector<RecordCounts>& counts) {
+    RecordCounts total;
+    for (const RecordCounts& c : counts) {
+        total.cells += c.cells;
+        total.blank += c.blank;
+        total.added += c.added;
+        total.as_is += c.as_is;
+        total.left_right += c.left_right;
+        total.top_bottom += c.top_bottom;
+        total.turned += c.turned;
+    }
+    return total;
+}
+
+}  // namespace tileview

@@ -1,0 +1,108 @@
+// Pictures read a band of cell rows at a time through one reused buffer:
+// every pixel row lands where conversion expects it, bottom-up or top-down,
+// and a file that shrinks part-way through a record is reported, not read
+// past.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "bitmap/intake.h"
+#include "convert/convert.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/run_tool.h"
+
+namespace tileconv {
+namespace {
+
+// A picture wide enough that a band holds four cell rows, so a record of
+// twelve cell rows takes three bands; pixel (x, y) holds (x + 3 y) mod 16.
+testkit::Picture banded_picture() {
+    testkit::Picture picture = testkit::blank_picture(8192, 104);
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            picture.at(x, y) = static_cast<std::uint8_t>((x + 3 * y) % 16);
+        }
+    }
+    return picture;
+}
+
+struct OpenRecord {
+    OpenPicture picture;
+    PictureBuffers buffers;
+    PictureView view;
+    ~OpenRecord() { close_picture(picture); }
+};
+
+void open_record(const std::string& path, const JobRecord& record, OpenRecord& open) {
+    ASSERT_EQ(open_picture(path, open.picture), Reason::kNone);
+    ASSERT_EQ(read_picture_header(open.picture, open.buffers), Reason::kNone);
+    ASSERT_EQ(judge_picture(open.picture, record), Reason::kNone);
+    ASSERT_EQ(prepare_picture(open.picture, record, open.buffers, open.view), Reason::kNone);
+}
+
+TEST(PictureBands, EveryPixelRowOfEveryBandIsWhereConversionReadsIt) {
+    testkit::Picture picture = banded_picture();
+    testkit::ScratchDir dir;
+    for (bool top_down : {false, true}) {
+        testkit::BmpOptions options;
+        options.top_down = top_down;
+        dir.write("p.bmp", testkit::bmp_bytes(picture, options));
+        JobRecord record;
+        record.x = 5;
+        record.y = 3;
+        record.width = 8 * 1000;
+        record.height = 8 * 11 + 1;  // twelve cell rows, the last reaching row 98
+        OpenRecord open;
+        open_record((dir.path / "p.bmp").string(), record, open);
+        ASSERT_EQ(open.view.band_cell_rows, 4);
+        for (std::int64_t cell_row = 0; cell_row < 12; ++cell_row) {
+            const std::uint8_t* rows[8];
+            ASSERT_EQ(picture_cell_rows(open.view, cell_row, rows), Reason::kNone);
+            for (int r = 0; r < 8; ++r) {
+                int y = record.y + 8 * static_cast<int>(cell_row) + r;
+                for (int x : {0, 1, 7999}) {
+                    ASSERT_EQ(rows[r][x], picture.at(record.x + x, y))
+                        << (top_down ? "top-down" : "bottom-up") << " row " << y << " column " << x;
+                }
+            }
+        }
+        EXPECT_LE(open.buffers.band.size(), std::size_t{300} << 10) << "one band at a time";
+    }
+}
+
+TEST(PictureBands, AFileThatShrinksBetweenTwoBandsIsAFileThatCannotBeRead) {
+    testkit::ScratchDir dir;
+    dir.write("p.bmp", testkit::bmp_bytes(banded_picture()));
+    std::string path = (dir.path / "p.bmp").string();
+    JobRecord record;
+    record.width = 8192;
+    record.height = 104;
+    OpenRecord open;
+    open_record(path, record, open);
+    const std::uint8_t* rows[8];
+    ASSERT_EQ(picture_cell_rows(open.view, 0, rows), Reason::kNone);
+    // Another program cuts the file while the first band is converted; the
+    // bands of a bottom-up picture come from the end of the file.
+    std::filesystem::resize_file(path, 8192 * 40);
+    EXPECT_EQ(picture_cell_rows(open.view, 3, rows), Reason::kNone) << "still the first band";
+    EXPECT_EQ(picture_cell_rows(open.view, 4, rows), Reason::kNotFound);
+
+    // Through conversion: the record stops where the file gave out.
+    OpenRecord again;
+    std::filesystem::remove(path);
+    dir.write("p.bmp", testkit::bmp_bytes(banded_picture()));
+    open_record(path, record, again);
+    std::filesystem::resize_file(path, 100);
+    Outputs outputs;
+    ASSERT_EQ(out_open(outputs.text, (dir.path / "output.txt").string(), StreamMode::kText), 0);
+    PatternPool pool = pool_init();
+    EXPECT_EQ(convert_record(record, again.view, outputs, pool), Reason::kNotFound);
+    EXPECT_EQ(out_close(outputs.text), 0);
+    std::string text = dir.read("output.txt");
+    EXPECT_TRUE(text.ends_with("unsigned short []={\r\n\t")) << text.substr(text.size() - 40);
+    EXPECT_EQ(pool_count(pool), 1);
+}
+
+}  // namespace
+}  // namespace tileconv

@@ -1,0 +1,96 @@
+// Messages on a terminal: UTF-8 text when the terminal's locale says UTF-8,
+// the Shift_JIS bytes everywhere else (other locales, pipes, files), so that
+// scripts reading the bytes see no change.
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "testkit/run_tool.h"
+
+namespace {
+
+struct TerminalRun {
+    int status = -1;
+    std::string output;
+};
+
+// Runs the built tool in `dir` on a pseudo-terminal in raw mode (no CR added
+// before LF), with LC_ALL set to `locale`.
+TerminalRun run_on_terminal(const testkit::ScratchDir& dir, const char* locale) {
+    TerminalRun run;
+    termios raw{};
+    cfmakeraw(&raw);
+    int terminal = -1;
+    pid_t pid = forkpty(&terminal, nullptr, &raw, nullptr);
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed";
+        return run;
+    }
+    if (pid == 0) {
+        if (chdir(dir.path.c_str()) != 0) {
+            _exit(126);
+        }
+        setenv("LC_ALL", locale, 1);
+        execl(TILECONV_EXE, TILECONV_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    char chunk[4096];
+    for (;;) {
+        ssize_t got = read(terminal, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;  // EIO once the tool has exited and closed its side
+        }
+        run.output.append(chunk, static_cast<std::size_t>(got));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(terminal);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    return run;
+}
+
+TEST(TerminalMessages, UnicodeOnlyOnATerminalWhoseLocaleSaysSo) {
+    testkit::ScratchDir dir;
+    dir.write("tilejob.txt", "gone.bmp 0 0 8 8 x\n");
+    const std::string shift_jis = "gone.bmp\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\n";
+    const std::string utf8 = "gone.bmp\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b"
+                             "\xe3\x82\x93\n";  // "が見つかりません"
+    struct Case {
+        const char* locale;
+        std::string expected;
+    } cases[] = {
+        {"C.UTF-8", utf8},
+        {"C", shift_jis},
+        {"POSIX", shift_jis},
+    };
+    for (const Case& c : cases) {
+        TerminalRun run = run_on_terminal(dir, c.locale);
+        EXPECT_EQ(run.status, 255) << c.locale;
+        EXPECT_EQ(run.output, c.expected) << c.locale;
+    }
+    // Through a pipe the bytes stay Shift_JIS, whatever the locale.
+    setenv("LC_ALL", "C.UTF-8", 1);
+    testkit::ToolRun piped = testkit::run_tileconv(dir);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(piped.status, 255);
+    EXPECT_EQ(piped.output, shift_jis);
+}
+
+TEST(TerminalMessages, AMessageAfterTheNameAndABlankKeepsItsLayoutInUnicode) {
+    testkit::ScratchDir dir;
+    dir.write("bad.bmp", "not a picture at all, long enough to hold a header of fifty-four bytes...");
+    dir.write("tilejob.txt", "bad.bmp 0 0 8 8 x\n");
+    TerminalRun run = run_on_terminal(dir, "C.UTF-8");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
+              "bad.bmp \xe3\x81\xaf BMP file\xe3\x81\xa7\xe3\x81\xaf\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe"
+              "\xe3\x81\x9b\xe3\x82\x93\n");  // "bad.bmp は BMP fileではありません"
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+// index.html as text: names escaped wherever they appear, every record with
+// its picture, colours, map words and counts, the sheet and the totals. The
+// page as a browser shows it is checked in browser_test.cpp.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "view/html_page.h"
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+TEST(HtmlPage, EscapesMarkupQuotesAndControlCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"hero", "hero"},
+        {"a&b", "a&amp;b"},
+        {"<script>", "&lt;script&gt;"},
+        {"\"x\"", "&quot;x&quot;"},
+        {"it's", "it&#39;s"},
+        {"&amp;", "&amp;amp;"},
+        {std::string("a\x01" "b\x7F", 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {"\xE6\x97\xA5", "\xE6\x97\xA5"},  // UTF-8 passes as it is
+    };
+    for (const auto& [raw, escaped] : cases) {
+        EXPECT_EQ(tileview::html_escape(raw), escaped) << raw;
+    }
+}
+
+TEST(HtmlPage, EveryRecordWithPictureColoursWordsAndCounts) {
+    tileview::ViewDocument document;
+    tileview::ViewRecord hero;
+    hero.name = "<b>\"hero\"&'x'";
+    hero.line = 1;
+    hero.columns = 2;
+    hero.rows = 1;
+    hero.map = {0x0001, 0xC001};
+    hero.colours[1] = 0x0F80;
+    tileview::ViewRecord empty;
+    empty.name = "empty";
+    empty.line = 9;
+    document.records = {hero, empty};
+    document.patterns.resize(2);
+
+    std::string page = tileview::html_page(document, {"_b__hero___x_", ""}, "patterns", "out<1>.txt");
+    EXPECT_FALSE(contains(page, "<b>")) << "a record name was written as markup";
+    EXPECT_TRUE(contains(page, "<h2>&lt;b&gt;&quot;hero&quot;&amp;&#39;x&#39;</h2>"));
+    EXPECT_TRUE(contains(page, "alt=\"&lt;b&gt;&quot;hero&quot;&amp;&#39;x&#39;\""));
+    EXPECT_TRUE(contains(page, "<title>out&lt;1&gt;.txt: tileview</title>"));
+    EXPECT_TRUE(contains(page, "<img src=\"_b__hero___x_.png\" width=\"64\" height=\"32\""));
+    EXPECT_TRUE(contains(page, "data-map=\"0001 C001\""));
+    EXPECT_TRUE(contains(page, "<i style=\"background:#FF8800\"></i>0x0F80</li>"));
+    EXPECT_TRUE(contains(page, "<section class=\"record\" id=\"record-2\">\n<h2>empty</h2>"));
+    EXPECT_TRUE(contains(page, "No cells, so no picture."));
+    EXPECT_TRUE(contains(page, "<tr><th>patterns added</th><td>1</td></tr>"));
+    EXPECT_TRUE(contains(page, "<tr><th>... turned 180 degrees</th><td>1</td></tr>"));
+    EXPECT_TRUE(contains(page, "<img src=\"patterns.png\" width=\"512\" height=\"32\""));
+    EXPECT_TRUE(contains(page, "data-count=\"2\""));
+    EXPECT_TRUE(contains(page, "patterns used: 2 of 16384"));
+    // Only the two pictures: the page loads nothing else.
+    EXPECT_EQ(page.find("src=", page.find("patterns.png")), std::string::npos);
+    EXPECT_FALSE(contains(page, "http"));
+}
+
+// Wide maps are shown at a smaller whole multiple, never below one.
+TEST(HtmlPage, ScaleShrinksForWideMaps) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {2, "width=\"64\""},        // 16 pixels at 4 x
+        {32, "width=\"1024\""},     // 256 pixels at 4 x
+        {48, "width=\"768\""},      // 384 pixels at 2 x
+        {200, "width=\"1600\""},    // 1600 pixels at 1 x
+    };
+    for (const auto& [columns, width] : cases) {
+        tileview::ViewDocument document;
+        tileview::ViewRecord record;
+        record.name = "r";
+        record.columns = columns;
+        record.rows = 1;
+        record.map.assign(static_cast<std::size_t>(columns), 0);
+        document.records = {record};
+        document.patterns.resize(1);
+        std::string page = tileview::html_page(document, {"r"}, "patterns", "output.txt");
+        EXPECT_TRUE(contains(page, std::string("<img src=\"r.png\" ") + width)) << columns;
+    }
+}
+
+}  // namespace

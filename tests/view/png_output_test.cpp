@@ -1,0 +1,102 @@
+// tileview --png and --html, run for real: the PNG files show pixel for pixel
+// what the BMP files show, in the same colours.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testkit/bmp_writer.h"
+#include "testkit/run_tool.h"
+#include "view_kit.h"
+
+namespace {
+
+using testkit::ScratchDir;
+using viewkit::run_tileview;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::vector<std::string> files_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void convert(const ScratchDir& dir, const std::string& job) {
+    dir.write("pic.bmp", viewkit::mirrored_cells_bmp());
+    dir.write("tilejob.txt", job);
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    ASSERT_EQ(run.status, 0) << run.output;
+}
+
+// Records of mirrored cells, one off the cell grid, one with a name that is
+// no file name, and one without cells.
+TEST(TileviewPng, PngPicturesEqualTheBmpPictures) {
+    ScratchDir dir;
+    convert(dir,
+            "pic.bmp 0 0 32 16 scene\n"
+            "pic.bmp 8 0 16 16 a/b\n"
+            "pic.bmp 3 5 24 8 shifted\n"
+            "pic.bmp 0 0 0 8 empty\n");
+    viewkit::ViewRun bmp = run_tileview(dir, {"--out", "bmp"});
+    ASSERT_EQ(bmp.status, 0) << bmp.err;
+    viewkit::ViewRun png = run_tileview(dir, {"--png", "--out", "png"});
+    ASSERT_EQ(png.status, 0) << png.err;
+    EXPECT_TRUE(contains(png.err, "is not usable as a file name; drawn to a_b.png"))
+        << png.err;
+    viewkit::ViewRun html = run_tileview(dir, {"--out=html", "--html"});
+    ASSERT_EQ(html.status, 0) << html.err;
+
+    const std::vector<std::string> stems = {"scene", "a_b", "shifted", "patterns"};
+    EXPECT_EQ(files_in(dir.path / "png"),
+              (std::vector<std::string>{"a_b.png", "patterns.png", "scene.png", "shifted.png"}));
+    EXPECT_EQ(files_in(dir.path / "html"),
+              (std::vector<std::string>{"a_b.png", "index.html", "patterns.png", "scene.png", "shifted.png"}));
+    for (const std::string& stem : stems) {
+        viewkit::DrawnPicture want = viewkit::read_drawn_bmp(dir.read("bmp/" + stem + ".bmp"));
+        viewkit::DrawnPicture got = viewkit::read_drawn_png(dir.read("png/" + stem + ".png"));
+        ASSERT_EQ(want.problem, "") << stem;
+        ASSERT_EQ(got.problem, "") << stem;
+        EXPECT_EQ(got.width, want.width) << stem;
+        EXPECT_EQ(got.height, want.height) << stem;
+        EXPECT_EQ(got.colours, want.colours) << stem;
+        EXPECT_EQ(got.index, want.index) << stem;
+        EXPECT_EQ(dir.read("html/" + stem + ".png"), dir.read("png/" + stem + ".png")) << stem;
+    }
+    // The drawing is not trivially blank: the scene holds every cell.
+    viewkit::DrawnPicture scene = viewkit::read_drawn_png(dir.read("png/scene.png"));
+    EXPECT_EQ(scene.at(0, 0), 1);
+    EXPECT_EQ(scene.at(15, 0), 1);  // the left-right copy's top-right pixel
+    EXPECT_EQ(scene.colours[15], 0xFF0099u);
+}
+
+// A picture or the page that cannot be written stops the run with status 1,
+// naming the file; the page comes last, so a failed picture leaves no page.
+TEST(TileviewPng, UnwritablePictureOrPageFails) {
+    struct Case {
+        const char* blocked;  // made a directory before the run
+        const char* message;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {"hero.png", "tileview: cannot create v/hero.png: Is a directory", {"hero.png", "scene.png"}},
+        {"index.html", "tileview: cannot create v/index.html: Is a directory",
+         {"hero.png", "index.html", "patterns.png", "scene.png"}},
+    };
+    for (const Case& c : cases) {
+        ScratchDir dir;
+        convert(dir, "pic.bmp 0 0 32 16 scene\npic.bmp 0 0 8 8 hero\n");
+        std::filesystem::create_directories(dir.path / "v" / c.blocked);
+        viewkit::ViewRun run = run_tileview(dir, {"--html", "--out", "v"});
+        EXPECT_EQ(run.status, 1) << c.blocked;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(files_in(dir.path / "v"), c.files) << c.blocked;
+    }
+}
+
+}  // namespace
