@@ -684,6 +684,33 @@ TEST(PngReader, AHugePictureReadThroughASmallWindowStaysSmall) {
     }
 }
 
+// A file held in memory (as the fuzz targets hand it over) reads as the same
+// file on disk does, cut short or whole.
+TEST(PngReader, AFileInMemoryReadsAsOnDisk) {
+    std::mt19937 random(11);
+    Picture picture = random_picture(23, 17, 15, random);
+    PngOptions options;
+    options.bit_depth = 4;
+    options.interlaced = true;
+    options.idat_piece = 9;
+    options.before_idat = {{"tEXt", std::string("a\0b", 3)}};
+    std::string png = testkit::png_bytes(picture, options);
+    for (std::size_t cut : {png.size(), png.size() - 20, std::size_t{60}, std::size_t{20}}) {
+        SCOPED_TRACE("cut at " + std::to_string(cut));
+        std::vector<std::uint8_t> bytes(png.begin(), png.begin() + static_cast<std::ptrdiff_t>(cut));
+        PictureFile memory{-1, bytes.data(), static_cast<std::int64_t>(bytes.size())};
+        PngHeader header;
+        Reason header_reason = read_png_header(memory, header);
+        Outcome on_disk = read_png(png.substr(0, cut), PictureWindow{2, 9, 5, 13});
+        ASSERT_EQ(header_reason, on_disk.header_reason);
+        if (header_reason == Reason::kNone) {
+            std::vector<std::uint8_t> pixels;
+            EXPECT_EQ(decode_png_window(memory, header, {2, 9, 5, 13}, pixels), on_disk.data_reason);
+            EXPECT_EQ(pixels, on_disk.pixels);
+        }
+    }
+}
+
 TEST(PngReader, AWindowOutsideThePictureIsRefused) {
     Picture picture = testkit::blank_picture(16, 8);
     OpenFile file(testkit::png_bytes(picture));
