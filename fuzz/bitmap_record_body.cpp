@@ -1,8 +1,10 @@
-// Bitmap intake plus conversion of one record: any file bytes, any rectangle.
+// Picture intake plus conversion of one record: any file bytes (BMP, or PNG
+// when they start with its signature), any rectangle.
 #include <cstring>
 #include <vector>
 
 #include "bitmap/bitmap.h"
+#include "bitmap/intake.h"
 #include "convert/convert.h"
 #include "fuzz_bodies.h"
 #include "pool/pattern_pool.h"
@@ -45,13 +47,21 @@ const char* bitmap_record_one(const std::uint8_t* data, std::size_t size) {
     LoadedBitmap bitmap;
     // An exact-size copy, so that a read one byte past the file is caught.
     set_bitmap_bytes(bitmap, std::vector<std::uint8_t>(data + 16, data + size));
-    if (judge_bmp(bitmap.header, record) != Reason::kNone) {
+    OpenPicture picture;
+    picture.file = bitmap_file(bitmap);
+    PictureBuffers buffers;
+    if (read_picture_header(picture, buffers) != Reason::kNone) {
+        return "a file held in memory could not be read";
+    }
+    if (judge_picture(picture, record) != Reason::kNone) {
         return nullptr;
     }
-    PictureFile file = bitmap_file(bitmap);
-    PictureBuffers buffers;
     PictureView view;
-    if (prepare_bmp(file, bitmap.header, record, buffers, view) != Reason::kNone) {
+    Reason prepared = prepare_picture(picture, record, buffers, view);
+    if (prepared == Reason::kNotFound) {
+        return "a file held in memory could not be read";
+    }
+    if (prepared != Reason::kNone) {
         return nullptr;
     }
     if (record.width > 0 && record.height > 0 && view.file == nullptr) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testkit/bmp_writer.h"
+#include "testkit/png_writer.h"
 
 namespace {
 
@@ -135,6 +136,26 @@ int main(int argc, char** argv) {
         put("bitmap_record", stem + "_cell", rect(8, 8, 8, 8) + bitmap);
         put("bitmap_record", stem + "_ragged", rect(0, 0, 10, 3) + bitmap);
     }
+    // Indexed PNG files at every bit depth, plain and interlaced, with
+    // ancillary chunks and image data in several IDAT chunks.
+    for (int depth : {1, 2, 4, 8}) {
+        for (bool interlaced : {false, true}) {
+            Picture picture = stripes(20, 17);
+            for (auto& pixel : picture.index) {
+                pixel = static_cast<std::uint8_t>(pixel % (1 << depth));
+            }
+            testkit::PngOptions options;
+            options.bit_depth = depth;
+            options.interlaced = interlaced;
+            options.idat_piece = interlaced ? 40 : 0;
+            options.before_idat = {{"tEXt", std::string("Title\0tiles", 11)}};
+            std::string png = testkit::png_bytes(picture, options);
+            std::string stem = "png" + std::to_string(depth) + (interlaced ? "_adam7" : "");
+            put("bitmap_record", stem + "_cells", rect(3, 1, 16, 16) + png);
+            put("bitmap_record", stem + "_ragged", rect(0, 0, 10, 3) + png);
+        }
+    }
+    put("bitmap_record", "png_cut_short", rect(0, 0, 8, 8) + testkit::png_bytes(cells).substr(0, 100));
     put("bitmap_record", "outside", rect(9, 0, 8, 8) + plain);
     put("bitmap_record", "negative", rect(-8, 0, 8, 8) + plain);
     put("bitmap_record", "no_columns", rect(0, 0, 0, 24) + plain);
@@ -159,6 +180,11 @@ int main(int argc, char** argv) {
     put("whole_run", "rejections",
         whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 9 0 8 8 z\n", testkit::bmp_bytes(cells, four_bit),
                   odd_width.substr(0, 40)));
+    testkit::PngOptions png_interlaced;
+    png_interlaced.interlaced = true;
+    put("whole_run", "png_and_bmp",
+        whole_run("a.bmp 0 0 16 16 one\nb.bmp 8 0 8 16 two.bin\na.bmp 8 8 8 8 three\n",
+                  testkit::png_bytes(cells, png_interlaced), plain));
     put("whole_run", "missing_bitmap", whole_run("a.bmp 0 0 8 8 x\nc.bmp 0 0 8 8 y\n", plain, plain));
     put("whole_run", "top_down_escapes",
         whole_run("a.bmp 0 0 16 16 p b.bmp 0 0 16 16 q", testkit::bmp_bytes(cells, top_down),

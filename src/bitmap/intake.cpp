@@ -29,13 +29,32 @@ Reason open_picture(const std::string& path, OpenPicture& picture) {
 }
 
 Reason read_picture_header(OpenPicture& picture, PictureBuffers& buffers) {
+    if (picture.file.size >= static_cast<std::int64_t>(kPngSignatureSize)) {
+        const std::uint8_t* start = picture_bytes(picture.file, 0, kPngSignatureSize, buffers.header);
+        if (start == nullptr) {
+            return Reason::kNotFound;
+        }
+        if (has_png_signature(start, kPngSignatureSize)) {
+            picture.is_png = true;
+            picture.png_header = read_png_header(picture.file, picture.png);
+            return picture.png_header == Reason::kNotFound ? Reason::kNotFound : Reason::kNone;
+        }
+    }
     return read_bmp_header(picture.file, picture.bmp, buffers.header);
 }
 
-Reason judge_picture(const OpenPicture& picture, const JobRecord& record) { return judge_bmp(picture.bmp, record); }
+Reason judge_picture(const OpenPicture& picture, const JobRecord& record) {
+    if (picture.is_png) {
+        return picture.png_header != Reason::kNone ? picture.png_header : judge_png(picture.png, record);
+    }
+    return judge_bmp(picture.bmp, record);
+}
 
 Reason prepare_picture(const OpenPicture& picture, const JobRecord& record, PictureBuffers& buffers,
                        PictureView& view) {
+    if (picture.is_png) {
+        return prepare_png(picture.file, picture.png, record, buffers, view);
+    }
     return prepare_bmp(picture.file, picture.bmp, record, buffers, view);
 }
 

@@ -1,0 +1,93 @@
+// Intake of indexed PNG pictures, decoded by libspng: the header chunks first
+// (what kind of picture, its size and palette), then the image data, of which
+// only the part a record needs is kept. Nothing here prints; every step says
+// how it went with a Reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "bitmap/bitmap.h"
+#include "bitmap/picture.h"
+#include "tileconv/reason.h"
+#include "tileconv/shared_types.h"
+
+namespace tileconv {
+
+// True when `bytes` begins with the eight bytes of the PNG signature. A file
+// is read as PNG when it does, whatever its name.
+bool has_png_signature(const std::uint8_t* bytes, std::size_t size);
+
+inline constexpr std::size_t kPngSignatureSize = 8;
+
+struct PngHeader {
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+    std::uint8_t bit_depth = 0;
+    std::uint8_t colour_type = 0;
+    bool interlaced = false;
+    // PLTE entries 0-15 as 0x0RGB: ((red >> 4) << 8) | (green & 0xF0) |
+    // (blue >> 4); 0x0000 for an entry PLTE does not have and for one past
+    // what the bit depth can index.
+    ColourWord colours[16] = {};
+    // Entries of the file's PLTE chunk (0 when the picture is not indexed).
+    std::uint32_t palette_entries = 0;
+};
+
+// Reads the signature and the chunks before the first IDAT (IHDR, PLTE and
+// ancillary chunks, which are skipped) of `file` (an open regular file, read
+// with pread only through a small buffer, or a file held in memory), and
+// fills `header`. Returns
+//   kNone           an indexed picture whose header chunks are sound;
+//   kNot256Colours  a valid IHDR of a picture that is not indexed (grey, RGB,
+//                   grey with alpha, RGBA): nothing after IHDR is looked at;
+//   kBroken         no PNG signature, an invalid IHDR, a missing or invalid
+//                   PLTE, a wrong CRC on a critical chunk, an unknown
+//                   critical chunk, chunks out of order;
+//   kCutShort       the file ends before the first IDAT chunk;
+//   kNotFound       a read error;
+//   kOutOfMemory    memory exhausted.
+Reason read_png_header(const PictureFile& file, PngHeader& header);
+Reason read_png_header(int fd, std::int64_t file_size, PngHeader& header);
+
+// The part of the picture a record needs, rows counted from the top.
+struct PictureWindow {
+    std::int64_t first_row = 0;
+    std::int64_t rows = 0;
+    std::int64_t first_column = 0;
+    std::int64_t columns = 0;
+};
+
+// Filtered image data (height x (1 + bytes per row)) above this many bytes
+// cannot come from a file of `file_size` bytes: deflate packs at most about
+// 1032 bytes into one.
+std::int64_t png_filtered_size(const PngHeader& header);
+bool png_exceeds_file(const PngHeader& header, std::int64_t file_size);
+
+// Decodes the whole image of the file whose header `header` is, keeping only
+// `window` (which must lie inside the picture): `window.rows` rows top first,
+// `window.columns` bytes each, one palette index a byte, into `pixels`
+// (resized; the caller may reuse the vector). Every row is decoded, so that
+// damaged or missing data anywhere in the image is found; nothing after the
+// last IDAT chunk is needed. First of all, a picture whose filtered data
+// could not come from a file this size is refused as cut short before
+// anything is allocated. Returns kNone, kBroken (damaged image data: a zlib
+// stream that does not inflate or fails its checksum, an unknown filter type,
+// a wrong IDAT CRC), kCutShort (the file ends before the image data does, or
+// the bomb check), kOutOfMemory, kNotFound (a read error), or
+// kOutsidePicture for a window that is not inside the picture.
+Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels);
+Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels);
+
+// Intake of a PNG record, after read_png_header went through: whether the
+// record's rectangle (whole cells) lies inside the picture (kOutsidePicture
+// when not; a record without cells reads nothing), then the view of it, the
+// cells' rows and columns decoded into buffers.window.
+Reason judge_png(const PngHeader& header, const JobRecord& record);
+Reason prepare_png(const PictureFile& file, const PngHeader& header, const JobRecord& record,
+                   PictureBuffers& buffers, PictureView& view);
+
+}  // namespace tileconv

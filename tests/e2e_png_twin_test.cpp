@@ -1,0 +1,368 @@
+// PNG and BMP twins through the built tool: an indexed PNG and an 8-bit BMP
+// with the same pixels and the same colour table, under the same file name,
+// give byte-identical output.txt, binary files, standard output and exit
+// status. A table of chosen cases, then twins from a seeded generator.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "testkit/bmp_writer.h"
+#include "testkit/png_writer.h"
+#include "testkit/run_tool.h"
+
+namespace {
+
+using testkit::Picture;
+
+struct TwinPicture {
+    std::string file_name;
+    Picture picture;
+    int bit_depth = 8;
+    bool interlaced = false;
+    std::vector<std::uint32_t> palette;  // PLTE entries, 0xRRGGBB
+    std::size_t idat_piece = 0;
+};
+
+struct TwinJob {
+    std::string what;
+    std::vector<TwinPicture> pictures;
+    std::string job_list;
+    std::vector<std::string> binary_names;  // files the run may write besides output.txt
+};
+
+struct RunResult {
+    int status = -1;
+    std::string standard_output;
+    std::string output_txt;
+    std::map<std::string, std::string> binaries;  // name -> bytes, "(none)" when absent
+
+    bool operator==(const RunResult&) const = default;
+};
+
+// The BMP twin's colour table: the entries the PNG's bit depth can index.
+std::vector<std::uint32_t> bmp_colours(const TwinPicture& twin) {
+    std::vector<std::uint32_t> colours = twin.palette;
+    colours.resize(std::min<std::size_t>(colours.size(), std::size_t{1} << twin.bit_depth));
+    return colours;
+}
+
+std::string picture_bytes(const TwinPicture& twin, bool as_png) {
+    if (as_png) {
+        testkit::PngOptions options;
+        options.bit_depth = twin.bit_depth;
+        options.interlaced = twin.interlaced;
+        options.use_default_palette = false;
+        options.palette = twin.palette;
+        options.idat_piece = twin.idat_piece;
+        return testkit::png_bytes(twin.picture, options);
+    }
+    testkit::BmpOptions options;
+    options.colours = bmp_colours(twin);
+    return testkit::bmp_bytes(twin.picture, options);
+}
+
+RunResult run_job(const TwinJob& job, bool as_png) {
+    testkit::ScratchDir dir;
+    for (const TwinPicture& twin : job.pictures) {
+        dir.write(twin.file_name, picture_bytes(twin, as_png));
+    }
+    dir.write("tilejob.txt", job.job_list);
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    RunResult result;
+    result.status = run.status;
+    result.standard_output = run.output;
+    result.output_txt = dir.exists("output.txt") ? dir.read("output.txt") : "(none)";
+    for (const std::string& name : job.binary_names) {
+        result.binaries[name] = dir.exists(name) ? dir.read(name) : "(none)";
+    }
+    return result;
+}
+
+// Both runs, compared; returns the BMP run for further checks.
+RunResult expect_twins(const TwinJob& job) {
+    SCOPED_TRACE(job.what + "\njob list:\n" + job.job_list);
+    RunResult bmp = run_job(job, false);
+    RunResult png = run_job(job, true);
+    EXPECT_EQ(png.status, bmp.status);
+    EXPECT_EQ(png.standard_output, bmp.standard_output);
+    EXPECT_EQ(png.output_txt, bmp.output_txt);
+    EXPECT_EQ(png.binaries, bmp.binaries);
+    return bmp;
+}
+
+Picture random_picture(int width, int height, int max_index, std::mt19937& random) {
+    Picture picture = testkit::blank_picture(width, height);
+    std::uniform_int_distribution<int> index(0, max_index);
+    for (auto& pixel : picture.index) {
+        pixel = static_cast<std::uint8_t>(index(random));
+    }
+    return picture;
+}
+
+// Cells repeated and mirrored, so that the pattern table has shared entries.
+Picture tiled_picture(int width, int height, int max_index, std::mt19937& random) {
+    Picture tiles = random_picture(16, 8, max_index, random);
+    Picture picture = testkit::blank_picture(width, height);
+    std::uniform_int_distribution<int> pick(0, 7);
+    for (int cy = 0; cy * 8 < height; ++cy) {
+        for (int cx = 0; cx * 8 < width; ++cx) {
+            int choice = pick(random);
+            int tile = choice & 1;
+            bool flip_x = (choice & 2) != 0;
+            bool flip_y = (choice & 4) != 0;
+            for (int y = 0; y < 8 && cy * 8 + y < height; ++y) {
+                for (int x = 0; x < 8 && cx * 8 + x < width; ++x) {
+                    int sx = flip_x ? 7 - x : x;
+                    int sy = flip_y ? 7 - y : y;
+                    picture.at(cx * 8 + x, cy * 8 + y) = tiles.at(tile * 8 + sx, sy);
+                }
+            }
+        }
+    }
+    return picture;
+}
+
+std::vector<std::uint32_t> random_palette(std::size_t entries, std::mt19937& random) {
+    std::vector<std::uint32_t> palette;
+    for (std::size_t i = 0; i < entries; ++i) {
+        palette.push_back(static_cast<std::uint32_t>(random()) & 0xFFFFFFu);
+    }
+    return palette;
+}
+
+std::string record(const std::string& file, int x, int y, int width, int height, const std::string& name) {
+    return file + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+           std::to_string(height) + " " + name + "\n";
+}
+
+TEST(PngTwins, ChosenCasesGiveTheSameRun) {
+    std::mt19937 random(4242);
+    std::vector<TwinJob> jobs;
+    for (int depth : {1, 2, 4, 8}) {
+        for (bool interlaced : {false, true}) {
+            int max_index = depth == 8 ? 255 : (1 << depth) - 1;
+            TwinPicture twin{"pic.bmp", tiled_picture(37, 29, max_index, random), depth, interlaced,
+                             random_palette(std::size_t{1} << std::min(depth, 4), random), 0};
+            TwinJob job;
+            job.what = "depth " + std::to_string(depth) + (interlaced ? ", Adam7" : "") + ", 37 x 29";
+            job.pictures = {twin};
+            job.job_list = record("pic.bmp", 0, 0, 32, 24, "whole") + record("pic.bmp", 3, 5, 17, 9, "odd") +
+                           record("pic.bmp", 29, 21, 8, 8, "corner") + record("pic.bmp", 30, 0, 8, 8, "outside_x") +
+                           record("pic.bmp", 0, 22, 8, 8, "outside_y") + record("pic.bmp", 0, 0, 0, 0, "empty");
+            jobs.push_back(job);
+        }
+    }
+    auto one = [&](const std::string& what, TwinPicture twin, const std::string& job_list,
+                   std::vector<std::string> binaries = {}) {
+        TwinJob job;
+        job.what = what;
+        job.pictures = {std::move(twin)};
+        job.job_list = job_list;
+        job.binary_names = std::move(binaries);
+        jobs.push_back(job);
+    };
+    one("a palette of 3 entries at depth 8",
+        {"p.bmp", random_picture(16, 16, 2, random), 8, false, random_palette(3, random), 0},
+        record("p.bmp", 0, 0, 16, 16, "short"));
+    one("a palette of 1 entry, indices past it",
+        {"p.bmp", random_picture(16, 8, 9, random), 8, true, random_palette(1, random), 0},
+        record("p.bmp", 0, 0, 16, 8, "one"));
+    one("a palette of 256 entries at depth 2: four used",
+        {"p.bmp", random_picture(24, 8, 3, random), 2, false, random_palette(256, random), 0},
+        record("p.bmp", 0, 0, 24, 8, "long"));
+    one("16 entries at depth 1", {"p.bmp", random_picture(8, 16, 1, random), 1, true, random_palette(16, random), 0},
+        record("p.bmp", 0, 0, 8, 16, "two"));
+    one("indices above 15 at depth 8",
+        {"p.bmp", random_picture(24, 24, 255, random), 8, false, random_palette(256, random), 0},
+        record("p.bmp", 0, 0, 24, 24, "high") + record("p.bmp", 8, 8, 16, 16, "high2"));
+    one("odd sizes, rectangles reaching whole cells into the picture",
+        {"p.bmp", tiled_picture(41, 35, 15, random), 4, true, random_palette(16, random), 9},
+        record("p.bmp", 1, 2, 3, 4, "tiny") + record("p.bmp", 33, 27, 1, 1, "last") +
+            record("p.bmp", 34, 0, 1, 1, "past") + record("p.bmp", -1, 0, 8, 8, "negative") +
+            record("p.bmp", 0, 0, -8, 8, "negative_width"));
+    one("binary records", {"p.bmp", tiled_picture(32, 32, 15, random), 4, false, random_palette(16, random), 0},
+        record("p.bmp", 0, 0, 16, 16, "first.bin") + record("p.bmp", 16, 16, 16, 16, "plain") +
+            record("p.bmp", 8, 8, 16, 16, "second.bin") + record("p.bmp", 40, 0, 8, 8, "outside.bin"),
+        {"first.bin", "second.bin", "outside.bin"});
+    one("the same picture under a .png name", {"tiles.png", tiled_picture(16, 16, 15, random), 8, false,
+                                               random_palette(16, random), 0},
+        record("tiles.png", 0, 0, 16, 16, "named"));
+    {
+        TwinJob job;
+        job.what = "two pictures, records alternating";
+        job.pictures = {{"a.bmp", tiled_picture(24, 16, 15, random), 4, false, random_palette(16, random), 0},
+                        {"b.bmp", tiled_picture(16, 24, 3, random), 2, true, random_palette(4, random), 5}};
+        job.job_list = record("a.bmp", 0, 0, 24, 16, "a1") + record("b.bmp", 0, 0, 16, 24, "b1") +
+                       record("a.bmp", 8, 0, 16, 16, "a2.bin") + record("b.bmp", 0, 8, 16, 16, "b2");
+        job.binary_names = {"a2.bin"};
+        jobs.push_back(job);
+    }
+    for (const TwinJob& job : jobs) {
+        RunResult bmp = expect_twins(job);
+        EXPECT_EQ(bmp.status, 0) << job.what;
+        EXPECT_NE(bmp.output_txt.find("PCG_DAT"), std::string::npos) << job.what;
+    }
+}
+
+// Random twins: sizes, depths, interlacing, palettes and records from a seed.
+// TILECONV_PNG_TWIN_SEEDS=first,count picks other seeds.
+TEST(PngTwins, RandomTwinsGiveTheSameRun) {
+    unsigned first = 1;
+    unsigned count = 24;
+    if (const char* seeds = std::getenv("TILECONV_PNG_TWIN_SEEDS")) {
+        std::string text = seeds;
+        std::size_t comma = text.find(',');
+        first = static_cast<unsigned>(std::stoul(text.substr(0, comma)));
+        if (comma != std::string::npos) {
+            count = static_cast<unsigned>(std::stoul(text.substr(comma + 1)));
+        }
+    }
+    int inside_records = 0;
+    for (unsigned seed = first; seed < first + count; ++seed) {
+        std::mt19937 random(seed);
+        auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+        TwinJob job;
+        job.what = "seed " + std::to_string(seed);
+        int pictures = between(1, 2);
+        for (int p = 0; p < pictures; ++p) {
+            int depth = std::vector<int>{1, 2, 4, 8}[static_cast<std::size_t>(between(0, 3))];
+            int max_index = depth == 8 ? (between(0, 1) == 0 ? 15 : 255) : (1 << depth) - 1;
+            int width = between(0, 4) == 0 ? between(1, 12) : between(8, 70);
+            int height = between(0, 4) == 0 ? between(1, 12) : between(8, 70);
+            Picture picture = between(0, 1) == 0 ? tiled_picture(width, height, max_index, random)
+                                                 : random_picture(width, height, max_index, random);
+            std::size_t entries = static_cast<std::size_t>(between(1, 256));
+            job.pictures.push_back({"pic" + std::to_string(p) + (between(0, 1) == 0 ? ".bmp" : ".png"),
+                                    picture, depth, between(0, 1) == 1, random_palette(entries, random),
+                                    static_cast<std::size_t>(between(0, 1) == 0 ? 0 : between(1, 64))});
+        }
+        int records = between(1, 6);
+        for (int r = 0; r < records; ++r) {
+            const TwinPicture& twin = job.pictures[static_cast<std::size_t>(between(0, pictures - 1))];
+            int width = twin.picture.width;
+            int height = twin.picture.height;
+            int x = 0;
+            int y = 0;
+            int w = 0;
+            int h = 0;
+            if (between(0, 2) > 0 && width >= 8 && height >= 8) {  // whole cells inside
+                int columns = between(1, width / 8);
+                int rows = between(1, height / 8);
+                x = between(0, width - 8 * columns);
+                y = between(0, height - 8 * rows);
+                w = between(8 * columns - 7, 8 * columns);
+                h = between(8 * rows - 7, 8 * rows);
+            } else {  // anything, mostly outside
+                x = between(-2, width);
+                y = between(-2, height);
+                w = between(-1, width + 4);
+                h = between(-1, height + 4);
+            }
+            std::string name = "r";
+            name += std::to_string(r);
+            if (between(0, 3) == 0) {
+                name += ".bin";
+                job.binary_names.push_back(name);
+            }
+            job.job_list += record(twin.file_name, x, y, w, h, name);
+            inside_records += w > 0 && h > 0 && x >= 0 && y >= 0 && x + (w + 7) / 8 * 8 <= width &&
+                              y + (h + 7) / 8 * 8 <= height;
+        }
+        expect_twins(job);
+    }
+    std::printf("random twins: seeds %u-%u, %d records with cells inside their picture\n", first,
+                first + count - 1, inside_records);
+    EXPECT_GE(inside_records, static_cast<int>(count));
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kBroken =
+    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+const std::string kCutShort =
+    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+const std::string kOutside =
+    " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
+    "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+const std::string kNot256 =
+    "\x82\x51\x82\x54\x82\x55\x90\x46\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+const std::string kNotBmp =
+    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+
+std::string with_chunk_replaced(const std::string& png, const std::string& type, const std::string& data) {
+    std::vector<testkit::PngChunk> chunks = testkit::png_chunks(png);
+    for (testkit::PngChunk& chunk : chunks) {
+        if (chunk.type == type) {
+            chunk.data = data;
+        }
+    }
+    return testkit::png_file(chunks);
+}
+
+// PNG records the tool skips, each with its message, in the order of the
+// checks: header, kind of picture, rectangle, then image data. A good record
+// after each one still converts.
+TEST(PngRecords, EachFaultHasItsMessageInTheOrderOfTheChecks) {
+    std::mt19937 random(5);
+    Picture picture = tiled_picture(32, 16, 15, random);
+    testkit::PngOptions options;
+    options.bit_depth = 4;
+    options.idat_piece = 50;
+    const std::string good = testkit::png_bytes(picture, options);
+    const std::size_t idat = testkit::png_chunk_offset(good, "IDAT");
+    const std::size_t plte = testkit::png_chunk_offset(good, "PLTE");
+    const std::string bad_idat_crc = testkit::flip_png_byte(good, idat + 8 + 50, 0x01, false);
+    const std::string bad_filter = testkit::png_file(
+        {{"IHDR", testkit::ihdr_data(8, 8, 8, 3)},
+         {"PLTE", std::string(3, '\0')},
+         {"IDAT", testkit::zlib_stored(std::string(9, '\0') + std::string(1, '\7') + std::string(62, '\0'))},
+         {"IEND", ""}});
+    const std::string depth_3 = with_chunk_replaced(good, "IHDR", testkit::ihdr_data(32, 16, 3, 3));
+    const std::string rgb = with_chunk_replaced(good, "IHDR", testkit::ihdr_data(32, 16, 8, 2));
+    const std::string data_cut = good.substr(0, idat + 30);
+    const std::string header_cut = good.substr(0, plte + 10);
+    const std::string bomb = with_chunk_replaced(good, "IHDR", testkit::ihdr_data(100000, 100000, 8, 3));
+
+    struct Case {
+        const char* what;
+        std::string file;
+        std::string rectangle;  // x y width height
+        std::string message;    // after "p.png", or the whole line when it starts without a blank
+    } cases[] = {
+        {"image data with a wrong CRC", bad_idat_crc, "0 0 32 16", "p.png" + kBroken},
+        {"an unknown filter type", bad_filter, "0 0 8 8", "p.png" + kBroken},
+        {"broken data, rectangle outside: the rectangle first", bad_idat_crc, "8 8 32 16", "p.png" + kOutside},
+        {"broken data, no cells: nothing is decoded", bad_idat_crc, "0 0 0 0", ""},
+        {"an invalid IHDR, rectangle outside: the header first", depth_3, "8 8 32 16", "p.png" + kBroken},
+        {"RGB, rectangle outside: the kind first", rgb, "8 8 32 16", kNot256},
+        {"RGB, no cells", rgb, "0 0 0 0", kNot256},
+        {"cut in the image data", data_cut, "0 0 8 8", "p.png" + kCutShort},
+        {"cut in the image data, rectangle outside", data_cut, "0 16 8 8", "p.png" + kOutside},
+        {"cut in PLTE, rectangle outside: the header first", header_cut, "0 16 8 8", "p.png" + kCutShort},
+        {"100000 x 100000 pixels from a small file", bomb, "0 0 8 8", "p.png" + kCutShort},
+        {"seven bytes of the signature", good.substr(0, 7), "0 0 8 8", "p.png" + kNotBmp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testkit::ScratchDir dir;
+        dir.write("p.png", c.file);
+        dir.write("good.png", good);
+        dir.write("tilejob.txt", "p.png " + c.rectangle + " faulty\ngood.png 0 0 8 8 fine\n");
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, c.message.empty() ? "" : c.message + "\n");
+        std::string output = dir.read("output.txt");
+        EXPECT_EQ(output.find("pal_faulty") != std::string::npos, c.message.empty());
+        EXPECT_NE(output.find("#define W_fine 1"), std::string::npos);
+    }
+}
+
+}  // namespace
