@@ -1,5 +1,6 @@
 // Writes the seed corpora: small pictures of every header variant the tool
-// reads, rectangles around them and job lists, each a file under
+// reads (BMP, and indexed PNG of every depth), rectangles around them and job
+// lists, each a file under
 // <dir>/job_scan, <dir>/bitmap_record and <dir>/whole_run.
 // Usage: make_fuzz_seeds fuzz/corpus
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "png_seed_writer.h"
 #include "testkit/bmp_writer.h"
 
 namespace {
@@ -90,6 +92,53 @@ std::string rle8_with_escapes() {
     return bytes;
 }
 
+struct NamedBitmap {
+    std::string name;
+    std::string bytes;
+};
+
+// Indexed PNG files: each depth, interlaced at a whole-byte and a sub-byte
+// depth, ancillary chunks, a palette shorter than the depth's values, an odd
+// size whose rows end inside a byte, and data cut inside the image data.
+std::vector<NamedBitmap> png_bitmaps(const Picture& cells) {
+    using tileconv::fuzz::png_seed_bytes;
+    using tileconv::fuzz::PngSeedOptions;
+    std::vector<NamedBitmap> bitmaps;
+    for (int depth : {1, 2, 4, 8}) {
+        PngSeedOptions options;
+        options.depth = depth;
+        bitmaps.push_back({"png_depth" + std::to_string(depth), png_seed_bytes(cells, options)});
+    }
+    PngSeedOptions adam7;
+    adam7.interlaced = true;
+    bitmaps.push_back({"png_adam7_depth8", png_seed_bytes(cells, adam7)});
+    adam7.depth = 4;
+    bitmaps.push_back({"png_adam7_depth4", png_seed_bytes(cells, adam7)});
+    PngSeedOptions ancillary;
+    ancillary.ancillary = true;
+    bitmaps.push_back({"png_ancillary", png_seed_bytes(cells, ancillary)});
+    PngSeedOptions short_palette;
+    short_palette.depth = 4;
+    short_palette.palette_entries = 5;
+    bitmaps.push_back({"png_short_palette", png_seed_bytes(cells, short_palette)});
+    PngSeedOptions odd;
+    odd.depth = 2;
+    odd.interlaced = true;
+    bitmaps.push_back({"png_odd_13x11", png_seed_bytes(stripes(13, 11), odd)});
+    std::string whole = png_seed_bytes(cells, PngSeedOptions{});
+    bitmaps.push_back({"png_cut_short", whole.substr(0, whole.size() - 40)});
+    return bitmaps;
+}
+
+std::string bytes_named(const std::vector<NamedBitmap>& bitmaps, const std::string& name) {
+    for (const NamedBitmap& bitmap : bitmaps) {
+        if (bitmap.name == name) {
+            return bitmap.bytes;
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -135,6 +184,15 @@ int main(int argc, char** argv) {
         put("bitmap_record", stem + "_cell", rect(8, 8, 8, 8) + bitmap);
         put("bitmap_record", stem + "_ragged", rect(0, 0, 10, 3) + bitmap);
     }
+    std::vector<NamedBitmap> pngs = png_bitmaps(cells);
+    for (const NamedBitmap& png : pngs) {
+        if (png.bytes.empty()) {
+            return 1;
+        }
+        put("bitmap_record", png.name + "_whole", rect(0, 0, 16, 16) + png.bytes);
+        put("bitmap_record", png.name + "_cell", rect(8, 8, 8, 8) + png.bytes);
+        put("bitmap_record", png.name + "_ragged", rect(0, 0, 10, 3) + png.bytes);
+    }
     put("bitmap_record", "outside", rect(9, 0, 8, 8) + plain);
     put("bitmap_record", "negative", rect(-8, 0, 8, 8) + plain);
     put("bitmap_record", "no_columns", rect(0, 0, 0, 24) + plain);
@@ -160,6 +218,15 @@ int main(int argc, char** argv) {
         whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 9 0 8 8 z\n", testkit::bmp_bytes(cells, four_bit),
                   odd_width.substr(0, 40)));
     put("whole_run", "missing_bitmap", whole_run("a.bmp 0 0 8 8 x\nc.bmp 0 0 8 8 y\n", plain, plain));
+    // The file names say .bmp: a PNG is known by its signature.
+    tileconv::fuzz::PngSeedOptions grey;
+    grey.grey = true;
+    put("whole_run", "png_and_bmp",
+        whole_run("a.bmp 0 0 16 16 one\nb.bmp 8 0 8 16 two.bin\na.bmp 8 8 8 8 three\n",
+                  bytes_named(pngs, "png_adam7_depth4"), plain));
+    put("whole_run", "png_rejections",
+        whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 0 0 16 16 z\n",
+                  tileconv::fuzz::png_seed_bytes(cells, grey), bytes_named(pngs, "png_cut_short")));
     put("whole_run", "top_down_escapes",
         whole_run("a.bmp 0 0 16 16 p b.bmp 0 0 16 16 q", testkit::bmp_bytes(cells, top_down),
                   rle8_with_escapes()));
