@@ -11,14 +11,18 @@
 //   e  one 8192x8192 picture of few patterns: reading and writing dominate
 //   f  like a, but every cell is blank except the right half of its bottom
 //      row, so every comparison of a scan over the pool runs deep
+//   g  job a's picture and record, the picture an 8-bit indexed PNG
+//   h  job b's picture and record, the picture an 8-bit indexed PNG
 //
-// Usage: make_jobs <folder> [job letters, default abcdef]
+// Usage: make_jobs <folder> [job letters, default abcdefgh]
+#include <spng.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,6 +89,16 @@ void put_u32(std::string& b, std::uint32_t v) {
     put_u16(b, static_cast<std::uint16_t>(v >> 16));
 }
 
+struct Rgb {
+    std::uint8_t red, green, blue;
+};
+
+// The 256 colours of every job's pictures, BMP or PNG.
+Rgb table_colour(std::uint32_t i) {
+    return {static_cast<std::uint8_t>(i * 5), static_cast<std::uint8_t>(255 - i * 9),
+            static_cast<std::uint8_t>(i * 17)};
+}
+
 // 8 bits per pixel, bottom-up, 40-byte information header, 256 colours.
 bool write_bmp(const std::string& path, const Picture& picture) {
     std::uint32_t stride = (static_cast<std::uint32_t>(picture.width) + 3) / 4 * 4;
@@ -108,9 +122,10 @@ bool write_bmp(const std::string& path, const Picture& picture) {
     put_u32(b, 256);
     put_u32(b, 0);
     for (std::uint32_t i = 0; i < 256; ++i) {
-        b += static_cast<char>(i * 17);       // blue
-        b += static_cast<char>(255 - i * 9);  // green
-        b += static_cast<char>(i * 5);        // red
+        Rgb colour = table_colour(i);
+        b += static_cast<char>(colour.blue);
+        b += static_cast<char>(colour.green);
+        b += static_cast<char>(colour.red);
         b += '\0';
     }
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -125,6 +140,52 @@ bool write_bmp(const std::string& path, const Picture& picture) {
         ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
     }
     return std::fclose(file) == 0 && ok;
+}
+
+// Indexed, 8 bits per pixel, not interlaced, the same 256 colours; zlib's
+// default level and the library's default filters, as a PNG encoder left
+// to its defaults writes.
+bool write_png(const std::string& path, const Picture& picture) {
+    spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
+    if (context == nullptr) {
+        return false;
+    }
+    spng_ihdr header{};
+    header.width = static_cast<std::uint32_t>(picture.width);
+    header.height = static_cast<std::uint32_t>(picture.height);
+    header.bit_depth = 8;
+    header.color_type = SPNG_COLOR_TYPE_INDEXED;
+    spng_plte palette{};
+    palette.n_entries = 256;
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        Rgb colour = table_colour(i);
+        palette.entries[i] = {colour.red, colour.green, colour.blue, 0};
+    }
+    std::size_t size = 0;
+    int error = spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
+    if (error == 0) {
+        error = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL, -1);  // Z_DEFAULT_COMPRESSION
+    }
+    if (error == 0) {
+        error = spng_set_ihdr(context, &header);
+    }
+    if (error == 0) {
+        error = spng_set_plte(context, &palette);
+    }
+    if (error == 0) {
+        error = spng_encode_image(context, picture.pixels.data(), picture.pixels.size(), SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE);
+    }
+    void* png = error == 0 ? spng_get_png_buffer(context, &size, &error) : nullptr;
+    spng_ctx_free(context);
+    if (png == nullptr) {
+        std::fprintf(stderr, "make_jobs: %s: %s\n", path.c_str(), spng_strerror(error));
+        return false;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    bool ok = file != nullptr && std::fwrite(png, 1, size, file) == size;
+    std::free(png);
+    return file != nullptr && std::fclose(file) == 0 && ok;
 }
 
 struct Job {
@@ -176,24 +237,33 @@ std::string numbered_name(const char* prefix, int n, const char* suffix) {
     return name;
 }
 
+// Jobs a and g share this picture, b and h the next; each is drawn from a
+// generator seeded with the BMP job's letter.
+Picture distinct_cells_picture() {
+    std::mt19937 random(static_cast<std::uint32_t>('a'));
+    Picture picture = blank_picture(1024, 1016);
+    std::vector<Cell> cells = numbered_cells(128 * 127, random);
+    for (int i = 0; i < 128 * 127; ++i) {
+        put_cell(picture, i % 128, i / 128, cells[static_cast<std::size_t>(i)]);
+    }
+    return picture;
+}
+
+Picture scattered_bases_picture() {
+    std::mt19937 random(static_cast<std::uint32_t>('b'));
+    std::vector<Cell> bases = numbered_cells(2000, random);
+    return scattered_picture(512, 512, bases, 0.25, random);
+}
+
 bool make_job(char letter, Job& job) {
     std::mt19937 random(static_cast<std::uint32_t>(letter));
     switch (letter) {
-        case 'a': {
-            Picture picture = blank_picture(1024, 1016);
-            std::vector<Cell> cells = numbered_cells(128 * 127, random);
-            for (int i = 0; i < 128 * 127; ++i) {
-                put_cell(picture, i % 128, i / 128, cells[static_cast<std::size_t>(i)]);
-            }
+        case 'a':
             job.list = record_line("a.bmp", 0, 0, 1024, 1016, "distinct");
-            return add_picture(job, "a.bmp", picture);
-        }
-        case 'b': {
-            std::vector<Cell> bases = numbered_cells(2000, random);
-            Picture picture = scattered_picture(512, 512, bases, 0.25, random);
+            return add_picture(job, "a.bmp", distinct_cells_picture());
+        case 'b':
             job.list = record_line("b.bmp", 0, 0, 4096, 4096, "scattered");
-            return add_picture(job, "b.bmp", picture);
-        }
+            return add_picture(job, "b.bmp", scattered_bases_picture());
         case 'c': {
             std::vector<Cell> bases = numbered_cells(3000, random);
             for (int p = 0; p < 8; ++p) {
@@ -234,6 +304,12 @@ bool make_job(char letter, Job& job) {
             job.list = record_line("f.bmp", 0, 0, 1024, 1016, "deep");
             return add_picture(job, "f.bmp", picture);
         }
+        case 'g':
+            job.list = record_line("a.png", 0, 0, 1024, 1016, "distinct");
+            return write_png(job.folder + "/a.png", distinct_cells_picture());
+        case 'h':
+            job.list = record_line("b.png", 0, 0, 4096, 4096, "scattered");
+            return write_png(job.folder + "/b.png", scattered_bases_picture());
         default:
             return false;
     }
@@ -243,11 +319,11 @@ bool make_job(char letter, Job& job) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_jobs <folder> [job letters, default abcdef]\n");
+        std::fprintf(stderr, "usage: make_jobs <folder> [job letters, default abcdefgh]\n");
         return 2;
     }
     std::string root = argv[1];
-    std::string letters = argc > 2 ? argv[2] : "abcdef";
+    std::string letters = argc > 2 ? argv[2] : "abcdefgh";
     mkdir(root.c_str(), 0777);
     for (char letter : letters) {
         Job job{root + "/" + letter, ""};

@@ -9,6 +9,9 @@ several runs:
   tool       the tool, in the job folder;
   reference  the reference-scan build, in a twin folder whose bitmaps are
              hard links to the same files.
+PNG jobs (g, h) are timed apart, against their BMP twins (a, b: the same
+pictures and records) and against png_decode_only decoding the same files;
+see time_png_jobs.
 Every process is started the same way (posix_spawn, standard output to
 /dev/null) and timed from start to reaped. The tool's peak resident memory is
 taken from one more run under `/usr/bin/time -v` ("Maximum resident set
@@ -25,6 +28,7 @@ import os
 import platform
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -36,6 +40,8 @@ JOBS = {
     "d": "64x64",
     "e": "8192x8192, few patterns",
     "f": "like a, cells differ at the end",
+    "g": "a as an 8-bit PNG",
+    "h": "b as an 8-bit PNG",
 }
 
 # The performance targets the project sets itself.
@@ -45,6 +51,10 @@ MEMORY_LIMIT_MIB = 16.0
 # Minor page faults the tool may take beyond the floor's: a figure that does
 # not move with the machine's noise.
 FAULT_SLACK = 128
+# A PNG job against its BMP twin: at most the twin's time plus this many
+# times what the library alone takes to decode the job's pictures.
+PNG_TWINS = {"g": "a", "h": "b"}
+PNG_DECODE_FACTOR = 1.25
 
 MIB = 1024.0 * 1024.0
 
@@ -119,6 +129,82 @@ def ms(seconds):
     return f"{seconds * 1000:.1f}" if seconds < 1 else f"{seconds * 1000:.0f}"
 
 
+def run_capturing(argv, cwd):
+    """Runs argv in cwd once; returns (exit status, its standard output as
+    text: the tool's messages are Shift_JIS)."""
+    done = subprocess.run(argv, cwd=cwd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return done.returncode, done.stdout.decode("shift_jis", errors="replace").strip()
+
+
+def time_png_jobs(args, tool, failures, misses):
+    """Times each PNG job, its BMP twin and the decode-only program in turn;
+    returns the table rows and adds to failures and misses. A job the tool
+    does not convert (it prints a message for a picture it refuses) is
+    reported as a failure, not timed."""
+    rows = []
+    for letter in (j for j in args.jobs if j in PNG_TWINS):
+        twin = PNG_TWINS[letter]
+        job_dir = os.path.join(args.jobs_dir, letter)
+        twin_dir = os.path.join(args.jobs_dir, twin)
+        if not os.path.isdir(twin_dir):
+            failures.append(f"({letter}) its BMP twin, job {twin}, was not generated")
+            continue
+        records = parse_job_list(os.path.join(job_dir, "tilejob.txt"))
+        pictures = [b for b, _ in records]
+        steps = {"tool": ([tool], job_dir), "twin": ([tool], twin_dir),
+                 "decode": ([os.path.abspath(args.png_decoder)] + pictures, job_dir)}
+        broken = []
+        for step, (argv, cwd) in steps.items():
+            if step == "decode" and not os.access(argv[0], os.X_OK):
+                broken.append(f"no png_decode_only to run ({args.png_decoder or 'not given'})")
+                continue
+            status, said = run_capturing(argv, cwd)
+            if status != 0 or (said and step != "decode"):
+                who = {"tool": "the tool on the PNG job", "twin": f"the tool on job {twin}",
+                       "decode": "png_decode_only"}[step]
+                broken.append(f"{who}: exit status {status}" + (f", printed: {said}" if said else "")
+                              + (" (not converted)" if step != "decode" else ""))
+        if broken:
+            failures.extend(f"({letter}) {text}" for text in broken)
+            rows.append((letter, twin, None))
+            continue
+        identical = all(
+            filecmp.cmp(os.path.join(job_dir, name), os.path.join(twin_dir, name), shallow=False)
+            for name in ["output.txt"] + binary_names(records))
+        if not identical:
+            failures.append(f"({letter}) output differs from job {twin}'s")
+        times = {step: [] for step in steps}
+        for _ in range(args.runs):
+            for step, (argv, cwd) in steps.items():
+                times[step].append(run(argv, cwd)[0])
+        medians = {step: statistics.median(values) for step, values in times.items()}
+        limit = medians["twin"] + PNG_DECODE_FACTOR * medians["decode"]
+        check = (f"PNG {ms(medians['tool'])} <= twin + {PNG_DECODE_FACTOR:g} x decode {ms(limit)} ms",
+                 medians["tool"] <= limit)
+        if not check[1]:
+            misses.append(f"({letter}) {check[0]}")
+        picture_mib = max(os.path.getsize(os.path.join(job_dir, b)) for b in pictures) / MIB
+        rows.append((letter, twin, (picture_mib, medians, identical, check)))
+    return rows
+
+
+def print_png_rows(rows):
+    if not rows:
+        return
+    print("| PNG job | BMP twin | largest PNG MiB | decode-only ms | tool on PNG ms | tool on twin ms "
+          "| PNG - twin ms | same output as twin | target |")
+    print("|---|---|--:|--:|--:|--:|--:|---|---|")
+    for letter, twin, result in rows:
+        if result is None:
+            print(f"| {letter} | {twin} | | | | | | | not converted: see FAILED |")
+            continue
+        picture_mib, medians, identical, (text, ok) = result
+        print(f"| {letter} | {twin} | {picture_mib:.1f} | {ms(medians['decode'])} | {ms(medians['tool'])} "
+              f"| {ms(medians['twin'])} | {ms(medians['tool'] - medians['twin'])} "
+              f"| {'yes' if identical else 'NO'} | {'PASS' if ok else 'FAIL'} {text} |")
+    print()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--tool", required=True)
@@ -127,7 +213,8 @@ def main():
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--reference-runs", type=int, default=3)
     parser.add_argument("--build-note", default="")
-    parser.add_argument("jobs", nargs="?", default="abcdef")
+    parser.add_argument("--png-decoder", default="", help="png_decode_only, for jobs g and h")
+    parser.add_argument("jobs", nargs="?", default="abcdefgh")
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
     reference = os.path.abspath(args.reference)
@@ -138,6 +225,8 @@ def main():
     failures = []  # outputs that differ, runs that fail
     misses = []    # targets not met
     for letter in args.jobs:
+        if letter in PNG_TWINS:
+            continue  # timed by time_png_jobs
         job_dir = os.path.join(args.jobs_dir, letter)
         twin_dir = os.path.join(args.jobs_dir, letter + "-reference")
         records = parse_job_list(os.path.join(job_dir, "tilejob.txt"))
@@ -204,6 +293,7 @@ def main():
                 misses.append(f"({letter}) {text}")
         rows.append((letter, largest, floor, tool_median, tool_over_floor, reference_median, speedup,
                      faults, peak, identical, checks))
+    png_rows = time_png_jobs(args, tool, failures, misses)
 
     cpu = ""
     try:
@@ -229,6 +319,7 @@ def main():
               f"| {ratio:.2f} | {ms(reference_median)} | {speedup:.0f} | {faults[0]} | {faults[1]} | {peak:.1f} "
               f"| {'yes' if identical else 'NO'} | {verdict} |")
     print()
+    print_png_rows(png_rows)
     for text in failures:
         print(f"FAILED: {text}")
     for text in misses:

@@ -1,5 +1,6 @@
 // Writes the seed corpora: small pictures of every header variant the tool
-// reads, rectangles around them and job lists, each a file under
+// reads (BMP, and indexed PNG of every depth), rectangles around them and job
+// lists, each a file under
 // <dir>/job_scan, <dir>/bitmap_record and <dir>/whole_run.
 // Usage: make_fuzz_seeds fuzz/corpus
 #include <cstdint>
@@ -89,6 +90,21 @@ std::string rle8_with_escapes() {
     bytes += std::string("\xFF\x07\x00\x01", 4);                  // a run past the row, end
     testkit::put_u32(bytes, 34, static_cast<std::uint32_t>(bytes.size() - pixels_at));
     return bytes;
+}
+
+// A greyscale PNG (no palette) of the cells: a picture of the wrong kind.
+std::string grey_png(const Picture& cells) {
+    std::vector<testkit::PngChunk> chunks;
+    for (testkit::PngChunk& chunk : testkit::png_chunks(testkit::png_bytes(cells))) {
+        if (chunk.type == "IHDR") {
+            chunk.data = testkit::ihdr_data(static_cast<std::uint32_t>(cells.width),
+                                            static_cast<std::uint32_t>(cells.height), 8, 0);
+        }
+        if (chunk.type != "PLTE") {
+            chunks.push_back(chunk);
+        }
+    }
+    return testkit::png_file(chunks);
 }
 
 }  // namespace
@@ -186,6 +202,10 @@ int main(int argc, char** argv) {
         whole_run("a.bmp 0 0 16 16 one\nb.bmp 8 0 8 16 two.bin\na.bmp 8 8 8 8 three\n",
                   testkit::png_bytes(cells, png_interlaced), plain));
     put("whole_run", "missing_bitmap", whole_run("a.bmp 0 0 8 8 x\nc.bmp 0 0 8 8 y\n", plain, plain));
+    // The file names say .bmp: a PNG is known by its signature.
+    put("whole_run", "png_rejections",
+        whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 0 0 16 16 z\n", grey_png(cells),
+                  testkit::png_bytes(cells).substr(0, 100)));
     put("whole_run", "top_down_escapes",
         whole_run("a.bmp 0 0 16 16 p b.bmp 0 0 16 16 q", testkit::bmp_bytes(cells, top_down),
                   rle8_with_escapes()));

@@ -1,8 +1,10 @@
-// BMP files written by third-party encoders (made by
-// real_encoders/make_files.py, which lists how in real_encoders/manifest.txt)
-// go through the tool. A converted file must give cells equal, index for
+// BMP and PNG files written by third-party encoders (made by
+// real_encoders/make_files.py and make_png_files.py, which list how in
+// real_encoders/manifest.txt and png/manifest.txt) go through the tool. A converted file must give cells equal, index for
 // index, to the picture as Pillow decoded it, and a palette equal to its
 // colour table to four bits a component; a refused file, the right message.
+// A PNG file must also give the same output.txt as an 8-bit BMP of the same
+// indices and colour table.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +13,7 @@
 
 #include "driver/messages.h"
 #include "real_world_kit.h"
+#include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -31,40 +34,38 @@ std::string file_bytes(const std::string& path) {
     return bytes.str();
 }
 
-class RealEncoderFile : public ::testing::TestWithParam<EncoderFile> {};
+// The largest rectangle of whole cells, against the bottom-right corner, so
+// the last cell column ends at the last pixel before any row padding.
+struct WholeCells {
+    int x, y, columns, rows;
+};
 
-TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessage) {
-    const EncoderFile& file = GetParam();
-    DecodedPicture picture;
-    ASSERT_TRUE(realworld::read_decoded_picture(file.name, picture)) << file.name;
-    // The largest rectangle of whole cells, against the bottom-right corner,
-    // so the last cell column ends at the last pixel before the row padding.
-    int x = picture.width % 8;
-    int y = picture.height % 8;
-    int columns = picture.width / 8;
-    int rows = picture.height / 8;
+WholeCells whole_cells(const DecodedPicture& picture) {
+    return {picture.width % 8, picture.height % 8, picture.width / 8, picture.height / 8};
+}
 
-    testkit::ScratchDir dir;
-    std::string bytes = file_bytes(realworld::encoder_file_path(file.name));
-    ASSERT_FALSE(bytes.empty()) << file.name;
-    dir.write("pic.bmp", bytes);
-    dir.write("tilejob.txt", "pic.bmp " + std::to_string(x) + " " + std::to_string(y) + " " +
-                                 std::to_string(8 * columns) + " " + std::to_string(8 * rows) +
-                                 " pic\n");
-    testkit::ToolRun run = testkit::run_tileconv(dir);
-    EXPECT_EQ(run.status, 0);
-    std::string text = dir.read("output.txt");
+// One run of the tool on a job of one record, "pic", over the file's bytes.
+testkit::ToolRun convert(const testkit::ScratchDir& dir, const std::string& stored_as,
+                         const std::string& bytes, const WholeCells& cells) {
+    dir.write(stored_as, bytes);
+    dir.write("tilejob.txt", stored_as + " " + std::to_string(cells.x) + " " + std::to_string(cells.y) +
+                                 " " + std::to_string(8 * cells.columns) + " " +
+                                 std::to_string(8 * cells.rows) + " pic\n");
+    return testkit::run_tileconv(dir);
+}
 
-    if (file.outcome != Outcome::kConverted) {
-        std::string message = file.outcome == Outcome::kNotBmp
-                                  ? "pic.bmp " + std::string(tileconv::kMsgNotBmp) + "\n"
-                                  : std::string(tileconv::kMsgNot256Colours) + "\n";
-        EXPECT_EQ(run.output, message);
-        EXPECT_EQ(text.find("pic"), std::string::npos) << "a refused record wrote a block";
-        return;
-    }
-    EXPECT_EQ(run.output, "");
+void expect_refusal(const testkit::ToolRun& run, const std::string& text, const std::string& stored_as,
+                    Outcome outcome) {
+    std::string message = outcome == Outcome::kNotBmp
+                              ? stored_as + " " + std::string(tileconv::kMsgNotBmp) + "\n"
+                              : std::string(tileconv::kMsgNot256Colours) + "\n";
+    EXPECT_EQ(run.output, message);
+    EXPECT_EQ(text.find("pic"), std::string::npos) << "a refused record wrote a block";
+}
 
+// The record's palette and cells in output.txt against the decoded picture.
+void expect_decoded_picture(const std::string& text, const DecodedPicture& picture,
+                            const WholeCells& cells) {
     std::vector<std::uint16_t> palette = realworld::array_values(text, "short pal_pic[]={");
     ASSERT_EQ(palette.size(), 16u);
     for (int i = 0; i < 16; ++i) {
@@ -74,17 +75,17 @@ TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessag
     std::vector<std::uint16_t> map = realworld::array_values(text, "unsigned short pic[]={");
     std::vector<std::uint16_t> patterns = realworld::array_values(text, "unsigned short PCG_DAT[]={");
     long pattern_count = realworld::define_value(text, "MAX_PCG");
-    EXPECT_EQ(realworld::define_value(text, "W_pic"), columns);
-    EXPECT_EQ(realworld::define_value(text, "H_pic"), rows);
-    ASSERT_EQ(map.size(), static_cast<std::size_t>(columns * rows));
+    EXPECT_EQ(realworld::define_value(text, "W_pic"), cells.columns);
+    EXPECT_EQ(realworld::define_value(text, "H_pic"), cells.rows);
+    ASSERT_EQ(map.size(), static_cast<std::size_t>(cells.columns * cells.rows));
     ASSERT_EQ(patterns.size(), static_cast<std::size_t>(pattern_count) * 16);
 
     int mismatches = 0;
-    for (int cell = 0; cell < columns * rows; ++cell) {
+    for (int cell = 0; cell < cells.columns * cells.rows; ++cell) {
         std::uint16_t word = map[static_cast<std::size_t>(cell)];
         ASSERT_LT(word & 0x3FFF, pattern_count) << "cell " << cell;
-        int cell_x = x + 8 * (cell % columns);
-        int cell_y = y + 8 * (cell / columns);
+        int cell_x = cells.x + 8 * (cell % cells.columns);
+        int cell_y = cells.y + 8 * (cell / cells.columns);
         for (int r = 0; r < 8; ++r) {
             for (int c = 0; c < 8; ++c) {
                 int expected = realworld::expected_nibble(picture, cell_x, cell_x + c, cell_y + r);
@@ -97,6 +98,62 @@ TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessag
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+class RealEncoderFile : public ::testing::TestWithParam<EncoderFile> {};
+
+TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessage) {
+    const EncoderFile& file = GetParam();
+    DecodedPicture picture;
+    ASSERT_TRUE(realworld::read_decoded_picture(file.name, picture)) << file.name;
+    WholeCells cells = whole_cells(picture);
+    std::string bytes = file_bytes(realworld::encoder_file_path(file.name));
+    ASSERT_FALSE(bytes.empty()) << file.name;
+
+    testkit::ScratchDir dir;
+    testkit::ToolRun run = convert(dir, "pic.bmp", bytes, cells);
+    EXPECT_EQ(run.status, 0);
+    std::string text = dir.read("output.txt");
+    if (file.outcome != Outcome::kConverted) {
+        expect_refusal(run, text, "pic.bmp", file.outcome);
+        return;
+    }
+    EXPECT_EQ(run.output, "");
+    expect_decoded_picture(text, picture, cells);
+}
+
+// The PNG files, apart so that a filter on "PngEncoders" picks them.
+class RealEncoderPngFile : public ::testing::TestWithParam<EncoderFile> {};
+
+TEST_P(RealEncoderPngFile, ConvertsToTheDecodedPictureLikeItsBmpTwinOrIsRefused) {
+    const EncoderFile& file = GetParam();
+    DecodedPicture picture;
+    ASSERT_TRUE(realworld::read_decoded_picture(file.name, picture)) << file.name;
+    WholeCells cells = whole_cells(picture);
+    std::string bytes = file_bytes(realworld::encoder_file_path(file.name));
+    ASSERT_FALSE(bytes.empty()) << file.name;
+
+    testkit::ScratchDir dir;
+    testkit::ToolRun run = convert(dir, "pic.png", bytes, cells);
+    EXPECT_EQ(run.status, 0);
+    std::string text = dir.read("output.txt");
+    if (file.outcome != Outcome::kConverted) {
+        expect_refusal(run, text, "pic.png", file.outcome);
+        return;
+    }
+    ASSERT_EQ(run.output, "") << "the record was not converted";
+    expect_decoded_picture(text, picture, cells);
+
+    // An 8-bit BMP of the same indices and colour table (entries as the PNG
+    // has them, however few) must give the same bytes.
+    testkit::Picture twin = testkit::blank_picture(picture.width, picture.height);
+    twin.index = picture.index;
+    testkit::BmpOptions options;
+    options.colours = picture.colour_table;
+    testkit::ScratchDir twin_dir;
+    testkit::ToolRun twin_run = convert(twin_dir, "pic.bmp", testkit::bmp_bytes(twin, options), cells);
+    EXPECT_EQ(twin_run.output, "");
+    EXPECT_EQ(text, twin_dir.read("output.txt"));
 }
 
 // Three pictures: c4w10 (10x24, 4 colours), c16w20 (20x16, 16 colours) and
@@ -132,5 +189,59 @@ std::string file_label(const ::testing::TestParamInfo<EncoderFile>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Encoders, RealEncoderFile, ::testing::ValuesIn(kEncoderFiles), file_label);
+
+// Pictures c4w10, c16w20 and c40w37 as above, and c2w17 (17x17, 2 colours);
+// what each encoder wrote is listed in real_encoders/png/manifest.txt.
+// Palettes hold 2 to 256 entries, at 1, 2, 4 and 8 bits per pixel; the
+// optimiser's files started at 8 bits with 256 entries.
+const EncoderFile kPngEncoderFiles[] = {
+    {"png/pillow_p_c2w17.png", Outcome::kConverted},  // 1 bit
+    {"png/pillow_p_c4w10.png", Outcome::kConverted},  // 2 bits
+    {"png/pillow_p_c16w20.png", Outcome::kConverted},  // 4 bits
+    {"png/pillow_p_c40w37.png", Outcome::kConverted},
+    {"png/pillow_bits4_c4w10.png", Outcome::kConverted},  // 4 bits, entries 4-15 black
+    {"png/pillow_bits8_c2w17.png", Outcome::kConverted},
+    {"png/pillow_bits8_c4w10.png", Outcome::kConverted},
+    {"png/pillow_bits8_c16w20.png", Outcome::kConverted},
+    {"png/pillow_bits8_c40w37.png", Outcome::kConverted},
+    // ImageMagick reorders the palette and adds gAMA, cHRM, tIME and tEXt.
+    {"png/im_png8_c2w17.png", Outcome::kConverted},
+    {"png/im_png8_c4w10.png", Outcome::kConverted},
+    {"png/im_png8_c16w20.png", Outcome::kConverted},
+    {"png/im_png8_c40w37.png", Outcome::kConverted},
+    {"png/im_png8_adam7_c4w10.png", Outcome::kConverted},
+    {"png/im_png8_adam7_c40w37.png", Outcome::kConverted},
+    // Left to choose, it adds a background entry to the palette (bKGD).
+    {"png/im_default_c2w17.png", Outcome::kConverted},  // 2 bits, 3 entries
+    {"png/im_default_c4w10.png", Outcome::kConverted},  // 4 bits, 5 entries
+    {"png/im_default_c16w20.png", Outcome::kConverted},  // 8 bits, 17 entries
+    {"png/im_default_c40w37.png", Outcome::kConverted},
+    {"png/netpbm_auto_c2w17.png", Outcome::kConverted},
+    {"png/netpbm_auto_c4w10.png", Outcome::kConverted},
+    {"png/netpbm_auto_c16w20.png", Outcome::kConverted},
+    {"png/netpbm_auto_c40w37.png", Outcome::kConverted},
+    {"png/netpbm_palette_c2w17.png", Outcome::kConverted},
+    {"png/netpbm_palette_c4w10.png", Outcome::kConverted},
+    {"png/netpbm_palette_c16w20.png", Outcome::kConverted},
+    {"png/netpbm_palette_c40w37.png", Outcome::kConverted},
+    {"png/netpbm_adam7_c4w10.png", Outcome::kConverted},  // 2 bits, interlaced
+    {"png/netpbm_adam7_c40w37.png", Outcome::kConverted},
+    {"png/optipng_c2w17.png", Outcome::kConverted},
+    {"png/optipng_c4w10.png", Outcome::kConverted},
+    {"png/optipng_c16w20.png", Outcome::kConverted},
+    {"png/optipng_c40w37.png", Outcome::kConverted},
+    // Grey colours: ImageMagick writes greyscale, 4 bits, no palette.
+    {"png/im_default_grey16w20.png", Outcome::kNot256Colours},
+};
+
+std::string png_file_label(const ::testing::TestParamInfo<EncoderFile>& info) {
+    std::string label = info.param.name;
+    label = label.substr(label.find('/') + 1);
+    label.resize(label.rfind('.'));
+    return label;
+}
+
+INSTANTIATE_TEST_SUITE_P(PngEncoders, RealEncoderPngFile, ::testing::ValuesIn(kPngEncoderFiles),
+                         png_file_label);
 
 }  // namespace
