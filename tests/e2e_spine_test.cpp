@@ -37,6 +37,35 @@ TEST(Run, EmptyJobListWritesOnlyTheBlankPattern) {
     }
 }
 
+// Files left by an earlier, longer run are written over and cut to the new
+// length, whether the run is complete or ends early.
+TEST(Run, FilesOfALongerEarlierRunKeepNothingOfIt) {
+    const std::string stale(300000, 'Z');
+    struct Case {
+        const char* job;
+        int status;
+        std::string output;
+        std::string binary;
+    } cases[] = {
+        {"p.bmp 0 0 16 8 m.bin\n", 0,
+         testkit::record_text("m.bin", testkit::default_palette(), {{0, 0}}, 2, 1) + kBlankPoolBlock,
+         std::string(4 + 32, '\0')},
+        {"p.bmp 0 0 16 8 m.bin\ngone.bmp 0 0 8 8 x\n", 255,
+         testkit::record_text("m.bin", testkit::default_palette(), {{0, 0}}, 2, 1), std::string(4, '\0')},
+    };
+    for (const Case& c : cases) {
+        testkit::ScratchDir dir;
+        dir.write("p.bmp", testkit::bmp_bytes(testkit::blank_picture(16, 8)));
+        dir.write("output.txt", stale);
+        dir.write("m.bin", stale);
+        dir.write("tilejob.txt", c.job);
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, c.status) << c.job;
+        EXPECT_EQ(dir.read("output.txt"), c.output) << c.job;
+        EXPECT_EQ(dir.read("m.bin"), c.binary) << c.job;
+    }
+}
+
 TEST(Run, MissingJobListCreatesNothing) {
     testkit::ScratchDir dir;
     dir.write("unrelated", "x");

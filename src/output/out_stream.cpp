@@ -1,5 +1,9 @@
 #include "output/out_stream.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 
 namespace tileconv {
@@ -12,13 +16,23 @@ void out_write_buffer(OutStream& out) {
         if (std::fwrite(out.buffer.get(), 1, out.used, out.file) != out.used) {
             out.failed = true;
         }
+        out.written += out.used;
     }
     out.used = 0;
 }
 
 int out_open(OutStream& out, const std::string& path, StreamMode mode) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // An existing file is written over and cut to its new length when it is
+    // closed, rather than emptied first: a run that writes a file as large
+    // as the last one then reuses its pages, and emptying an 8 MB file costs
+    // the system more than writing it. The bytes are the same either way.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return -1;
+    }
+    std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
+        close(fd);
         return -1;
     }
     // Our own buffer does the batching; the stream's would only copy twice.
@@ -30,6 +44,7 @@ int out_open(OutStream& out, const std::string& path, StreamMode mode) {
         out.buffer = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
     }
     out.used = 0;
+    out.written = 0;
     out.failed = false;
     return 0;
 }
@@ -74,6 +89,14 @@ int out_close(OutStream& out) {
     }
     out_write_buffer(out);
     if (std::fflush(out.file) != 0) {
+        out.failed = true;
+    }
+    // What an earlier, longer file held past the new end goes. Only regular
+    // files have a length to cut; a device or a pipe is left alone.
+    struct stat info {};
+    int fd = fileno(out.file);
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size != static_cast<off_t>(out.written) &&
+        ftruncate(fd, static_cast<off_t>(out.written)) != 0) {
         out.failed = true;
     }
     if (std::fclose(out.file) != 0) {

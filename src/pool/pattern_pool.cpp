@@ -42,19 +42,24 @@ std::uint64_t reverse_groups(std::uint64_t x) {
 std::uint64_t swap_rows(std::uint64_t x) { return std::rotl(x, 32); }
 
 // Orientation f of a pattern, f being the flags of a map word divided by
-// 0x4000: what a cell must equal to get the word k | flags.
+// 0x4000: what a cell must equal to get the word k | flags. Bit 0 of f
+// mirrors each row, bit 1 reverses the order of the rows. Worked out without
+// branches, which a lookup would mispredict for every cell whose orientation
+// differs from the last one's.
 [[gnu::always_inline]] inline Lanes orientation(const Lanes& p, unsigned f) {
-    switch (f) {
-        case 0:
-            return p;
-        case 1:  // left-right
-            return {swap_rows(reverse_groups(p[0])), swap_rows(reverse_groups(p[1])),
-                    swap_rows(reverse_groups(p[2])), swap_rows(reverse_groups(p[3]))};
-        case 2:  // top-bottom
-            return {swap_rows(p[3]), swap_rows(p[2]), swap_rows(p[1]), swap_rows(p[0])};
-        default:  // 180 degrees
-            return {reverse_groups(p[3]), reverse_groups(p[2]), reverse_groups(p[1]), reverse_groups(p[0])};
+    std::uint64_t mirror_mask = 0 - static_cast<std::uint64_t>(f & 1);
+    std::uint64_t reverse_mask = 0 - static_cast<std::uint64_t>((f >> 1) & 1);
+    Lanes mirrored;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint64_t turned = swap_rows(reverse_groups(p[i]));
+        mirrored[i] = (turned & mirror_mask) | (p[i] & ~mirror_mask);
     }
+    Lanes q;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::uint64_t reversed = swap_rows(mirrored[3 - i]);
+        q[i] = (reversed & reverse_mask) | (mirrored[i] & ~reverse_mask);
+    }
+    return q;
 }
 
 bool same_lanes(const Lanes& a, const Lanes& b) {
@@ -83,14 +88,38 @@ static_assert(kMirrorLeftRight == 1 << 14 && kMirrorTopBottom == 2 << 14 && kMir
 // Memory comes in two steps, so a small job touches a few pages and a large
 // one takes few page faults: a small block for the first kSmallPatterns
 // patterns with a slot table that doubles as it fills; then one block for
-// the most patterns a pool can hold and the largest slot table, laid in one
-// huge page where the system has them. The move copies at most 32 KiB.
+// the most patterns a pool can hold and the largest slot table, laid in huge
+// pages where the system has them (3 MiB: the patterns, their four forms,
+// the slots). The move copies at most 32 KiB.
 constexpr std::int32_t kSmallPatterns = 1024;
 constexpr std::size_t kFirstSlots = 1024;
 // Every orientation of every pattern at most half fills the slots.
 constexpr std::size_t kSmallSlots = 8 * kSmallPatterns;
 constexpr std::size_t kLargeSlots = 8 * static_cast<std::size_t>(kMaxPatterns);
 static_assert((kLargeSlots & (kLargeSlots - 1)) == 0 && (kSmallSlots & (kSmallSlots - 1)) == 0);
+
+// A block of the pool's memory: the patterns, their forms, then the slots.
+struct Layout {
+    std::size_t forms_at = 0;
+    std::size_t slots_at = 0;
+    std::size_t bytes = 0;
+};
+
+Layout layout_for(std::int32_t patterns, std::size_t slots) {
+    Layout layout;
+    layout.forms_at = static_cast<std::size_t>(patterns) * sizeof(Pattern);
+    layout.slots_at = layout.forms_at + 4 * static_cast<std::size_t>(patterns) * sizeof(Lanes);
+    layout.bytes = layout.slots_at + slots * sizeof(PoolSlot);
+    return layout;
+}
+
+void place(PoolStore& store, void* memory, const Layout& layout, std::int32_t capacity) {
+    auto* base = static_cast<std::byte*>(memory);
+    store.patterns = reinterpret_cast<Pattern*>(base);
+    store.forms = reinterpret_cast<std::uint64_t(*)[4]>(base + layout.forms_at);
+    store.slots = reinterpret_cast<PoolSlot*>(base + layout.slots_at);
+    store.capacity = capacity;
+}
 
 // Enters pattern k into the index: one slot per orientation, in the order of
 // the scan's tests, skipping an orientation equal to an earlier one, whose
@@ -103,6 +132,7 @@ void index_pattern(PoolStore& store, std::int32_t k) {
     Lanes forms[4];
     for (unsigned f = 0; f < 4; ++f) {
         forms[f] = orientation(pattern, f);
+        std::memcpy(store.forms[4 * static_cast<std::size_t>(k) + f], forms[f].data(), sizeof(Lanes));
     }
     // The orientations to enter, and their hashes; their home slots lie far
     // apart in the index, so they are fetched together before the probes.
@@ -147,18 +177,16 @@ void rebuild_index(PoolStore& store, std::size_t slot_count) {
 
 // Moves the pool from its small block to the large one.
 void move_to_large_memory(PoolStore& store) {
-    std::size_t pattern_bytes = static_cast<std::size_t>(kMaxPatterns) * sizeof(Pattern);
-    std::size_t bytes = pattern_bytes + kLargeSlots * sizeof(PoolSlot);
-    void* memory = allocate_pool_memory(bytes, PoolMemoryKind::kHugePages);
-    auto* patterns = static_cast<Pattern*>(memory);
-    std::memcpy(static_cast<void*>(patterns), store.patterns, static_cast<std::size_t>(store.count) * sizeof(Pattern));
+    Layout layout = layout_for(kMaxPatterns, kLargeSlots);
+    void* memory = allocate_pool_memory(layout.bytes, PoolMemoryKind::kHugePages);
+    Pattern* small_patterns = store.patterns;
+    place(store, memory, layout, kMaxPatterns);
+    std::memcpy(static_cast<void*>(store.patterns), small_patterns,
+                static_cast<std::size_t>(store.count) * sizeof(Pattern));
     release_pool_memory(store.small_memory, store.small_bytes, PoolMemoryKind::kSmallPages);
     store.small_memory = nullptr;
     store.large_memory = memory;
-    store.large_bytes = bytes;
-    store.patterns = patterns;
-    store.capacity = kMaxPatterns;
-    store.slots = reinterpret_cast<PoolSlot*>(static_cast<std::byte*>(memory) + pattern_bytes);
+    store.large_bytes = layout.bytes;
     store.slot_count = kLargeSlots;
     store.used_slots = 0;
     store.indexed = 0;
@@ -189,27 +217,53 @@ void catch_up_index(PoolStore& store) {
     return store.count - 1;
 }
 
+// What a lookup reads of the store, held in locals so that writing a map
+// word (an int32_t, like the store's counts) does not make the compiler read
+// the store again; taken afresh after a pattern is added.
+struct IndexView {
+    const PoolSlot* slots;
+    const std::uint64_t (*forms)[4];
+    std::size_t mask;
+    int shift;
+};
+
+IndexView index_view(const PoolStore& store) {
+    return {store.slots, store.forms, store.slot_count - 1, 64 - std::countr_zero(store.slot_count)};
+}
+
+[[gnu::always_inline]] inline std::size_t home_slot(const IndexView& view, std::uint64_t hash) {
+    return static_cast<std::size_t>(hash >> view.shift);
+}
+
+// The orientation a slot's map word stands for.
+[[gnu::always_inline]] inline const std::uint64_t* form_of(const IndexView& view, std::uint16_t word) {
+    return view.forms[4 * static_cast<std::size_t>(word & format::kIndexMask) + (word >> 14)];
+}
+
+[[gnu::always_inline]] inline bool same_form(const std::uint64_t* form, const Lanes& lanes) {
+    return ((form[0] ^ lanes[0]) | (form[1] ^ lanes[1]) | (form[2] ^ lanes[2]) | (form[3] ^ lanes[3])) == 0;
+}
+
 // The lookup of one cell whose lanes and hash are at hand; the index is
-// current.
-[[gnu::always_inline]] inline std::int32_t look_up_indexed(PoolStore& store, const Pattern& cell,
+// current. A miss adds the cell and refreshes the view.
+[[gnu::always_inline]] inline std::int32_t look_up_indexed(PoolStore& store, IndexView& view, const Pattern& cell,
                                                           const Lanes& lanes, std::uint64_t hash) {
     std::uint16_t tag = slot_tag(hash);
-    std::size_t mask = store.slot_count - 1;
-    for (std::size_t slot = home_slot(store, hash); store.slots[slot].tag != 0; slot = (slot + 1) & mask) {
-        const PoolSlot& entry = store.slots[slot];
-        if (entry.tag == tag &&
-            same_lanes(orientation(to_lanes(store.patterns[entry.word & format::kIndexMask]), entry.word >> 14),
-                       lanes)) {
+    for (std::size_t slot = home_slot(view, hash); view.slots[slot].tag != 0; slot = (slot + 1) & view.mask) {
+        PoolSlot entry = view.slots[slot];
+        if (entry.tag == tag && same_form(form_of(view, entry.word), lanes)) {
             return entry.word;
         }
     }
     // No orientation of any stored pattern equals the cell.
-    return add_pattern(store, cell);
+    std::int32_t word = add_pattern(store, cell);
+    view = index_view(store);
+    return word;
 }
 
 // Cells are hashed ahead of their lookup, so that what they will read is on
 // its way from memory while earlier cells are looked up: the home slot of the
-// cell kSlotAhead places on, and the pattern named by the home slot of the
+// cell kSlotAhead places on, and the form named by the home slot of the
 // cell kPatternAhead places on (usually the one it equals).
 constexpr std::size_t kHashAhead = 256;
 constexpr std::size_t kSlotAhead = 16;
@@ -245,12 +299,10 @@ PatternPool pool_init() {
     PatternPool pool;
     pool.store.reset(new PoolStore);
     PoolStore& store = *pool.store;
-    std::size_t pattern_bytes = static_cast<std::size_t>(kSmallPatterns) * sizeof(Pattern);
-    store.small_bytes = pattern_bytes + kSmallSlots * sizeof(PoolSlot);
-    store.small_memory = allocate_pool_memory(store.small_bytes, PoolMemoryKind::kSmallPages);
-    store.patterns = static_cast<Pattern*>(store.small_memory);
-    store.capacity = kSmallPatterns;
-    store.slots = reinterpret_cast<PoolSlot*>(static_cast<std::byte*>(store.small_memory) + pattern_bytes);
+    Layout layout = layout_for(kSmallPatterns, kSmallSlots);
+    store.small_bytes = layout.bytes;
+    store.small_memory = allocate_pool_memory(layout.bytes, PoolMemoryKind::kSmallPages);
+    place(store, store.small_memory, layout, kSmallPatterns);
     store.slot_count = kFirstSlots;
     store.patterns[0] = Pattern{};
     store.count = 1;
@@ -276,6 +328,48 @@ std::int32_t find_or_add_pattern(PatternPool& pool, const Pattern& cell) {
     return word;
 }
 
+namespace {
+
+// One batch of at most kHashAhead cells whose hashes are at hand. With
+// `fetch_ahead` (a slot table too large for the first-level cache) what later
+// cells will read is fetched from memory early; a small table is in the cache
+// already, and the fetches would only cost instructions.
+template <bool fetch_ahead>
+std::size_t look_up_batch(PoolStore& store, const Pattern* cells, const std::uint64_t* hashes, std::size_t n,
+                          std::int32_t* words) {
+    IndexView view = index_view(store);
+    if constexpr (fetch_ahead) {
+        for (std::size_t i = 0; i < n && i < kSlotAhead; ++i) {
+            __builtin_prefetch(&view.slots[home_slot(view, hashes[i])]);
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if constexpr (fetch_ahead) {
+            if (i + kSlotAhead < n) {
+                __builtin_prefetch(&view.slots[home_slot(view, hashes[i + kSlotAhead])]);
+            }
+            if (i + kPatternAhead < n) {
+                __builtin_prefetch(form_of(view, view.slots[home_slot(view, hashes[i + kPatternAhead])].word));
+            }
+        }
+        Lanes lanes = to_lanes(cells[i]);
+        if ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0) {
+            // A blank cell is pattern 0 as it is, the first test on the
+            // first pattern: most pictures have many.
+            words[i] = 0;
+            continue;
+        }
+        std::int32_t word = look_up_indexed(store, view, cells[i], lanes, hashes[i]);
+        words[i] = word;
+        if (word == kPoolFull) {
+            return i;
+        }
+    }
+    return n;
+}
+
+}  // namespace
+
 std::size_t find_or_add_patterns(PatternPool& pool, const Pattern* cells, std::size_t count,
                                  std::int32_t* words) {
     PoolStore& store = *pool.store;
@@ -286,23 +380,11 @@ std::size_t find_or_add_patterns(PatternPool& pool, const Pattern* cells, std::s
         for (std::size_t i = 0; i < n; ++i) {
             hashes[i] = lanes_hash(to_lanes(cells[start + i]));
         }
-        for (std::size_t i = 0; i < n && i < kSlotAhead; ++i) {
-            __builtin_prefetch(&store.slots[home_slot(store, hashes[i])]);
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i + kSlotAhead < n) {
-                __builtin_prefetch(&store.slots[home_slot(store, hashes[i + kSlotAhead])]);
-            }
-            if (i + kPatternAhead < n) {
-                std::uint16_t word = store.slots[home_slot(store, hashes[i + kPatternAhead])].word;
-                __builtin_prefetch(&store.patterns[word & format::kIndexMask]);
-            }
-            const Pattern& cell = cells[start + i];
-            std::int32_t word = look_up_indexed(store, cell, to_lanes(cell), hashes[i]);
-            words[start + i] = word;
-            if (word == kPoolFull) {
-                return start + i;
-            }
+        std::size_t done = store.slot_count > kSmallSlots
+                               ? look_up_batch<true>(store, cells + start, hashes, n, words + start)
+                               : look_up_batch<false>(store, cells + start, hashes, n, words + start);
+        if (done < n) {
+            return start + done;
         }
     }
     return count;

@@ -23,6 +23,10 @@ struct PoolStore {
     Pattern* patterns = nullptr;
     std::int32_t count = 0;
     std::int32_t capacity = 0;
+    // The four orientations of every pattern as four 64-bit lanes each, in
+    // the order of the scan's tests: what a cell must equal to get the map
+    // word k | flags is forms[4 k + flags / 0x4000] (pattern_pool.cpp).
+    std::uint64_t (*forms)[4] = nullptr;
     // Open addressing with linear probing over every orientation of patterns
     // 0 .. indexed-1; slot_count is a power of two.
     PoolSlot* slots = nullptr;
