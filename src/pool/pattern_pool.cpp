@@ -89,8 +89,8 @@ static_assert(kMirrorLeftRight == 1 << 14 && kMirrorTopBottom == 2 << 14 && kMir
 // one takes few page faults: a small block for the first kSmallPatterns
 // patterns with a slot table that doubles as it fills; then one block for
 // the most patterns a pool can hold and the largest slot table, laid in huge
-// pages where the system has them (3 MiB: the patterns, their four forms,
-// the slots). The move copies at most 32 KiB.
+// pages where the system has them (3 MiB: the patterns, the slots, their
+// four forms). The move copies at most 32 KiB.
 constexpr std::int32_t kSmallPatterns = 1024;
 constexpr std::size_t kFirstSlots = 1024;
 // Every orientation of every pattern at most half fills the slots.
@@ -98,7 +98,9 @@ constexpr std::size_t kSmallSlots = 8 * kSmallPatterns;
 constexpr std::size_t kLargeSlots = 8 * static_cast<std::size_t>(kMaxPatterns);
 static_assert((kLargeSlots & (kLargeSlots - 1)) == 0 && (kSmallSlots & (kSmallSlots - 1)) == 0);
 
-// A block of the pool's memory: the patterns, their forms, then the slots.
+// A block of the pool's memory: the patterns, the slots, then the forms, which
+// fill from the start as patterns are added; so a pool of a few thousand
+// patterns touches only the first huge page of the large block.
 struct Layout {
     std::size_t forms_at = 0;
     std::size_t slots_at = 0;
@@ -107,9 +109,9 @@ struct Layout {
 
 Layout layout_for(std::int32_t patterns, std::size_t slots) {
     Layout layout;
-    layout.forms_at = static_cast<std::size_t>(patterns) * sizeof(Pattern);
-    layout.slots_at = layout.forms_at + 4 * static_cast<std::size_t>(patterns) * sizeof(Lanes);
-    layout.bytes = layout.slots_at + slots * sizeof(PoolSlot);
+    layout.slots_at = static_cast<std::size_t>(patterns) * sizeof(Pattern);
+    layout.forms_at = layout.slots_at + slots * sizeof(PoolSlot);
+    layout.bytes = layout.forms_at + 4 * static_cast<std::size_t>(patterns) * sizeof(Lanes);
     return layout;
 }
 
@@ -266,8 +268,8 @@ IndexView index_view(const PoolStore& store) {
 // cell kSlotAhead places on, and the form named by the home slot of the
 // cell kPatternAhead places on (usually the one it equals).
 constexpr std::size_t kHashAhead = 256;
-constexpr std::size_t kSlotAhead = 16;
-constexpr std::size_t kPatternAhead = 8;
+constexpr std::size_t kSlotAhead = 32;
+constexpr std::size_t kPatternAhead = 16;
 
 }  // namespace
 
