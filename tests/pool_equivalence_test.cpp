@@ -148,6 +148,31 @@ void expect_same_pools(const PatternPool& indexed, const PatternPool& reference)
     }
 }
 
+// Patterns that differ only in the right half of their bottom row, the part
+// of a pattern the low bits of its hash do not see: their slots must still
+// be told apart, and every orientation of each found, before and after the
+// pool moves to its large memory.
+TEST(PoolEquivalence, PatternsDifferingOnlyAtTheEndOfTheirLastRow) {
+    PatternPool indexed = pool_init();
+    PatternPool reference = pool_init();
+    std::vector<Pattern> cells;
+    for (int k = 1; k <= 3000; ++k) {
+        Pattern cell{};
+        cell[15] = static_cast<std::uint16_t>(k);
+        cells.push_back(cell);
+    }
+    std::size_t step = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (const Pattern& cell : cells) {
+            for (const Pattern& form : {cell, turned(cell, Turn::kLeftRight), turned(cell, Turn::kTopBottom),
+                                        turned(cell, Turn::kBoth)}) {
+                ASSERT_TRUE(same_answer(indexed, reference, form, step++));
+            }
+        }
+    }
+    expect_same_pools(indexed, reference);
+}
+
 TEST(PoolEquivalence, RandomStreamsGiveTheScansWordsAndPool) {
     const int streams = kOptimized ? 200 : 30;
     for (int stream = 0; stream < streams; ++stream) {

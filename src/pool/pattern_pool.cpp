@@ -70,7 +70,7 @@ bool same_lanes(const Lanes& a, const Lanes& b) {
 // collisions), hash alike. The four products are independent, so the hash
 // costs little more than one multiplication's latency. Bit i of a product
 // depends on bits 0 to i of its lane: the home slot comes from the top bits,
-// which every bit of every lane reaches, the slot's tag from middle ones.
+// which every bit of every lane reaches; the slot's tag from a second mix.
 std::uint64_t lanes_hash(const Lanes& q) {
     return (q[0] * 0x9E3779B97F4A7C15ULL) ^ (q[1] * 0xBF58476D1CE4E5B9ULL) ^
            (q[2] * 0x94D049BB133111EBULL) ^ (q[3] * 0xD6E8FEB86659FD93ULL);
@@ -80,7 +80,12 @@ std::size_t home_slot(const PoolStore& store, std::uint64_t hash) {
     return static_cast<std::size_t>(hash >> (64 - std::countr_zero(store.slot_count)));
 }
 
-std::uint16_t slot_tag(std::uint64_t hash) { return static_cast<std::uint16_t>((hash >> 28) | 1); }
+// The tag mixes every bit of the hash again: the hash's low and middle bits
+// do not depend on the top bits of its lanes (the right half of a pattern's
+// last row), so patterns that differ only there would otherwise share tags.
+std::uint16_t slot_tag(std::uint64_t hash) {
+    return static_cast<std::uint16_t>(((hash * 0xD1B54A32D192ED03ULL) >> 48) | 1);
+}
 
 constexpr std::uint16_t kFlagsInTestOrder[4] = {0, kMirrorLeftRight, kMirrorTopBottom, kMirrorBoth};
 static_assert(kMirrorLeftRight == 1 << 14 && kMirrorTopBottom == 2 << 14 && kMirrorBoth == 3 << 14);
@@ -90,7 +95,8 @@ static_assert(kMirrorLeftRight == 1 << 14 && kMirrorTopBottom == 2 << 14 && kMir
 // patterns with a slot table that doubles as it fills; then one block for
 // the most patterns a pool can hold and the largest slot table, laid in huge
 // pages where the system has them (3 MiB: the patterns, the slots, their
-// four forms). The move copies at most 32 KiB.
+// four forms, the last 2 MiB only written for patterns that cells come back
+// to). The move copies at most 32 KiB.
 constexpr std::int32_t kSmallPatterns = 1024;
 constexpr std::size_t kFirstSlots = 1024;
 // Every orientation of every pattern at most half fills the slots.
@@ -134,7 +140,6 @@ void index_pattern(PoolStore& store, std::int32_t k) {
     Lanes forms[4];
     for (unsigned f = 0; f < 4; ++f) {
         forms[f] = orientation(pattern, f);
-        std::memcpy(store.forms[4 * static_cast<std::size_t>(k) + f], forms[f].data(), sizeof(Lanes));
     }
     // The orientations to enter, and their hashes; their home slots lie far
     // apart in the index, so they are fetched together before the probes.
@@ -246,6 +251,24 @@ IndexView index_view(const PoolStore& store) {
     return ((form[0] ^ lanes[0]) | (form[1] ^ lanes[1]) | (form[2] ^ lanes[2]) | (form[3] ^ lanes[3])) == 0;
 }
 
+// The forms of a pattern are worked out the first time a cell's hash leads
+// to one of them, not when the pattern is added: a run of all new patterns
+// then never writes them. Until then they are zero, as the memory came; no
+// pattern but the blank one has a zero form, and blank cells never get here.
+[[gnu::noinline]] const std::uint64_t* fill_forms(PoolStore& store, std::uint16_t word) {
+    std::size_t k = word & format::kIndexMask;
+    Lanes pattern = to_lanes(store.patterns[k]);
+    for (unsigned f = 0; f < 4; ++f) {
+        Lanes form = orientation(pattern, f);
+        std::memcpy(store.forms[4 * k + f], form.data(), sizeof form);
+    }
+    return store.forms[4 * k + (word >> 14)];
+}
+
+[[gnu::always_inline]] inline bool is_unfilled(const std::uint64_t* form) {
+    return (form[0] | form[1] | form[2] | form[3]) == 0;
+}
+
 // The lookup of one cell whose lanes and hash are at hand; the index is
 // current. A miss adds the cell and refreshes the view.
 [[gnu::always_inline]] inline std::int32_t look_up_indexed(PoolStore& store, IndexView& view, const Pattern& cell,
@@ -253,8 +276,14 @@ IndexView index_view(const PoolStore& store) {
     std::uint16_t tag = slot_tag(hash);
     for (std::size_t slot = home_slot(view, hash); view.slots[slot].tag != 0; slot = (slot + 1) & view.mask) {
         PoolSlot entry = view.slots[slot];
-        if (entry.tag == tag && same_form(form_of(view, entry.word), lanes)) {
-            return entry.word;
+        if (entry.tag == tag) {
+            const std::uint64_t* form = form_of(view, entry.word);
+            if (is_unfilled(form)) {
+                form = fill_forms(store, entry.word);
+            }
+            if (same_form(form, lanes)) {
+                return entry.word;
+            }
         }
     }
     // No orientation of any stored pattern equals the cell.

@@ -26,6 +26,7 @@ struct PoolStore {
     // The four orientations of every pattern as four 64-bit lanes each, in
     // the order of the scan's tests: what a cell must equal to get the map
     // word k | flags is forms[4 k + flags / 0x4000] (pattern_pool.cpp).
+    // A pattern's forms are zero until a lookup first needs them.
     std::uint64_t (*forms)[4] = nullptr;
     // Open addressing with linear probing over every orientation of patterns
     // 0 .. indexed-1; slot_count is a power of two.
