@@ -368,29 +368,35 @@ namespace {
 template <bool fetch_ahead>
 std::size_t look_up_batch(PoolStore& store, const Pattern* cells, const std::uint64_t* hashes, std::size_t n,
                           std::int32_t* words) {
+    // A blank cell is pattern 0 as it is, the first test on the first
+    // pattern, and most pictures have many, scattered: they get their word
+    // here, and the lookups below go through the others alone, so no branch
+    // guesses at blank or not.
+    std::uint16_t todo[kHashAhead];
+    std::size_t m = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        Lanes lanes = to_lanes(cells[i]);
+        words[i] = 0;
+        todo[m] = static_cast<std::uint16_t>(i);
+        m += (lanes[0] | lanes[1] | lanes[2] | lanes[3]) != 0;
+    }
     IndexView view = index_view(store);
     if constexpr (fetch_ahead) {
-        for (std::size_t i = 0; i < n && i < kSlotAhead; ++i) {
-            __builtin_prefetch(&view.slots[home_slot(view, hashes[i])]);
+        for (std::size_t j = 0; j < m && j < kSlotAhead; ++j) {
+            __builtin_prefetch(&view.slots[home_slot(view, hashes[todo[j]])]);
         }
     }
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < m; ++j) {
         if constexpr (fetch_ahead) {
-            if (i + kSlotAhead < n) {
-                __builtin_prefetch(&view.slots[home_slot(view, hashes[i + kSlotAhead])]);
+            if (j + kSlotAhead < m) {
+                __builtin_prefetch(&view.slots[home_slot(view, hashes[todo[j + kSlotAhead]])]);
             }
-            if (i + kPatternAhead < n) {
-                __builtin_prefetch(form_of(view, view.slots[home_slot(view, hashes[i + kPatternAhead])].word));
+            if (j + kPatternAhead < m) {
+                __builtin_prefetch(form_of(view, view.slots[home_slot(view, hashes[todo[j + kPatternAhead]])].word));
             }
         }
-        Lanes lanes = to_lanes(cells[i]);
-        if ((lanes[0] | lanes[1] | lanes[2] | lanes[3]) == 0) {
-            // A blank cell is pattern 0 as it is, the first test on the
-            // first pattern: most pictures have many.
-            words[i] = 0;
-            continue;
-        }
-        std::int32_t word = look_up_indexed(store, view, cells[i], lanes, hashes[i]);
+        std::size_t i = todo[j];
+        std::int32_t word = look_up_indexed(store, view, cells[i], to_lanes(cells[i]), hashes[i]);
         words[i] = word;
         if (word == kPoolFull) {
             return i;
