@@ -138,5 +138,33 @@ TEST(EncodeCell, EveryWayGivesTheWordsOfTheDefinition) {
     }
 }
 
+// A run of cells side by side, as conversion encodes a row of cells (with
+// the processor's fastest way): each cell as the definition says, cells with
+// an index above 15 among them.
+TEST(EncodeCell, ARunOfCellsGivesEachCellsWords) {
+    std::mt19937 random(6);
+    constexpr std::size_t kCells = 300;
+    std::vector<std::uint8_t> pixels(8 * 8 * kCells);
+    for (std::uint8_t& p : pixels) {
+        p = static_cast<std::uint8_t>(random() % 16);
+    }
+    for (int i = 0; i < 40; ++i) {
+        pixels[random() % pixels.size()] = static_cast<std::uint8_t>(random() % 256);
+    }
+    const std::uint8_t* rows[8];
+    for (int r = 0; r < 8; ++r) {
+        rows[r] = pixels.data() + 8 * kCells * r;
+    }
+    std::vector<Pattern> cells(kCells);
+    encode_cells(rows, kCells, cells.data());
+    for (std::size_t i = 0; i < kCells; ++i) {
+        const std::uint8_t* at[8];
+        for (int r = 0; r < 8; ++r) {
+            at[r] = rows[r] + 8 * i;
+        }
+        ASSERT_EQ(cells[i], encoded_by_definition(at)) << "cell " << i;
+    }
+}
+
 }  // namespace
 }  // namespace tileconv

@@ -752,7 +752,7 @@ TEST(PngReader, AReadErrorIsNotFound) {
 
 // Runs `body` in a child process whose address space may grow by only
 // `headroom` bytes, and returns the Reason it gave.
-Reason in_little_memory(std::size_t headroom, const std::function<Reason()>& body) {
+[[maybe_unused]] Reason in_little_memory(std::size_t headroom, const std::function<Reason()>& body) {
     std::fflush(nullptr);
     pid_t child = fork();
     if (child == 0) {

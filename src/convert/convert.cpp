@@ -4,6 +4,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <tmmintrin.h>
+#define TILECONV_HAS_SSSE3_PATH 1
+#endif
 
 #include "output/source_text.h"
 
@@ -14,7 +18,59 @@ namespace {
 // Cells looked up at a time.
 constexpr std::size_t kCellRun = 256;
 
+// Encodes `count` cells side by side whose eight pixel rows start at `rows`,
+// moving eight pixels right per cell.
+void encode_cell_run(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
+    const std::uint8_t* at[8];
+    for (int r = 0; r < 8; ++r) {
+        at[r] = rows[r];
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        cells[i] = encode_cell_rows(at);
+        for (const std::uint8_t*& row : at) {
+            row += 8;
+        }
+    }
+}
+
+#if defined(TILECONV_HAS_SSSE3_PATH)
+// The same where the processor has SSSE3: one multiply-add per sixteen
+// pixels makes each pair left * 16 + right. A run with a pixel above 15
+// goes cell by cell the general way.
+[[gnu::target("ssse3")]] void encode_cell_run_ssse3(const std::uint8_t* const (&rows)[8], std::size_t count,
+                                                    Pattern* cells) {
+    const __m128i weights = _mm_set1_epi16(0x0110);  // bytes 16, 1
+    const __m128i high_nibbles = _mm_set1_epi8(static_cast<char>(0xF0));
+    for (std::size_t i = 0; i < count; ++i) {
+        std::size_t offset = 8 * i;
+        __m128i pairs[4];
+        __m128i any = _mm_setzero_si128();
+        for (int k = 0; k < 4; ++k) {
+            pairs[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * k] + offset)),
+                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * k + 1] + offset)));
+            any = _mm_or_si128(any, pairs[k]);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, high_nibbles), _mm_setzero_si128())) != 0xFFFF) {
+            const std::uint8_t* at[8];
+            for (int r = 0; r < 8; ++r) {
+                at[r] = rows[r] + offset;
+            }
+            cells[i] = encode_cell_rows(at);
+            continue;
+        }
+        __m128i top = _mm_packus_epi16(_mm_maddubs_epi16(pairs[0], weights), _mm_maddubs_epi16(pairs[1], weights));
+        __m128i bottom =
+            _mm_packus_epi16(_mm_maddubs_epi16(pairs[2], weights), _mm_maddubs_epi16(pairs[3], weights));
+        std::memcpy(cells[i].data(), &top, 16);
+        std::memcpy(cells[i].data() + 8, &bottom, 16);
+    }
+}
+
+const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+#endif
+
 }  // namespace
+
 
 Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]) {
     Pattern cell{};
@@ -57,6 +113,17 @@ Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]) {
     return cell;
 }
 
+void encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
+#if defined(TILECONV_HAS_SSSE3_PATH)
+    if (kHasSsse3) {
+        encode_cell_run_ssse3(rows, count, cells);
+        return;
+    }
+#endif
+    encode_cell_run(rows, count, cells);
+}
+
+
 Reason encode_cell(PictureView& picture, std::int64_t cell_row, std::int64_t cell_column, Pattern& cell) {
     const std::uint8_t* rows[8];
     Reason read = picture_cell_rows(picture, cell_row, rows);
@@ -96,11 +163,9 @@ Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& ou
         for (std::int64_t column = 0; column < columns; column += kCellRun) {
             std::size_t run = static_cast<std::size_t>(
                 columns - column < static_cast<std::int64_t>(kCellRun) ? columns - column : kCellRun);
-            for (std::size_t i = 0; i < run; ++i) {
-                cells[i] = encode_cell_rows(pixel_rows);
-                for (const std::uint8_t*& at : pixel_rows) {
-                    at += 8;
-                }
+            encode_cells(pixel_rows, run, cells);
+            for (const std::uint8_t*& at : pixel_rows) {
+                at += 8 * run;
             }
             std::size_t looked_up = pool_look_up(pool, cells, run, words);
             put_map_words(outputs, words, looked_up);

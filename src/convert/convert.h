@@ -18,6 +18,11 @@ namespace tileconv {
 // masked: their upper bits spill into the nibble to their left.
 Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]);
 
+// Encodes `count` cells side by side whose eight pixel rows start at `rows`,
+// moving eight pixels right per cell; each row must have 8 x count readable
+// bytes. Uses the processor's fastest way.
+void encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells);
+
 // The cell at `cell_row`, `cell_column` of the view's rectangle. Cell rows
 // are read in order, so ask for them top to bottom.
 Reason encode_cell(PictureView& picture, std::int64_t cell_row, std::int64_t cell_column, Pattern& cell);
