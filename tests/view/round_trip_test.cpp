@@ -1,5 +1,6 @@
 // Round trip through both real executables: random pictures are converted by
-// tileconv and drawn back by tileview, then the drawings are converted again.
+// tileconv and drawn back by tileview, then the drawings (BMP and PNG) are
+// converted again.
 //
 // For every seed:
 // 1. each drawn record equals the cells of its source rectangle pixel for
@@ -279,6 +280,18 @@ void round_trip(std::uint32_t seed, Totals& totals) {
     }
     ASSERT_NO_FATAL_FAILURE(convert(second, redraw_job));
     EXPECT_EQ(second.read("output.txt"), output);
+
+    // 2b. So do the drawings written as PNG files.
+    viewkit::ViewRun png_view = viewkit::run_tileview(first, {"--png", "--out", "drawn_png"});
+    ASSERT_EQ(png_view.status, 0) << png_view.err;
+    testkit::ScratchDir from_png;
+    std::string png_job;
+    for (const Record& r : job.records) {
+        from_png.write(r.name + ".png", first.read("drawn_png/" + r.name + ".png"));
+        png_job += job_line(r.name + ".png", 0, 0, 8 * r.columns(), 8 * r.rows(), r.name);
+    }
+    ASSERT_NO_FATAL_FAILURE(convert(from_png, png_job));
+    EXPECT_EQ(from_png.read("output.txt"), output);
 
     // 3. The sheet holds the table in order, in the first record's colours.
     tileview::ViewDocument document;
