@@ -49,6 +49,9 @@ td{text-align:right;font-variant-numeric:tabular-nums}
 // Builds each hover grid when it comes near the screen or gets focus, so a
 // page of many records opens without making every cell element up front.
 // A grid lists its map words (data-map) or its pattern count (data-count).
+// Grids near the screen are built first; after the page has loaded, the
+// others follow a few at a time, so every cell is there in the end without
+// holding up the first view.
 constexpr const char* kScript = R"(<script>
 (function(){
 var kinds=['',' left-right',' top-bottom',' turned'];
@@ -67,6 +70,10 @@ if('IntersectionObserver' in window){
 var seen=new IntersectionObserver(function(es){es.forEach(function(e){if(e.isIntersecting){build(e.target);seen.unobserve(e.target);}});},{rootMargin:'100% 0px'});
 grids.forEach(function(g){seen.observe(g);});
 }else grids.forEach(build);
+var next=0;
+function more(){var end=Math.min(next+8,grids.length);for(;next<end;next++)build(grids[next]);
+if(next<grids.length)setTimeout(more,0);}
+window.addEventListener('load',function(){setTimeout(more,0);});
 document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.target.querySelector('.grid');if(g)build(g);});
 })();
 </script>
