@@ -95,14 +95,7 @@ RunResult expect_twins(const TwinJob& job) {
     return bmp;
 }
 
-Picture random_picture(int width, int height, int max_index, std::mt19937& random) {
-    Picture picture = testkit::blank_picture(width, height);
-    std::uniform_int_distribution<int> index(0, max_index);
-    for (auto& pixel : picture.index) {
-        pixel = static_cast<std::uint8_t>(index(random));
-    }
-    return picture;
-}
+using testkit::random_picture;
 
 // Cells repeated and mirrored, so that the pattern table has shared entries.
 Picture tiled_picture(int width, int height, int max_index, std::mt19937& random) {

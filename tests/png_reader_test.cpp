@@ -89,14 +89,7 @@ Outcome read_png(const std::string& bytes, std::optional<PictureWindow> window =
     return outcome;
 }
 
-Picture random_picture(int width, int height, int max_index, std::mt19937& random) {
-    Picture picture = testkit::blank_picture(width, height);
-    std::uniform_int_distribution<int> index(0, max_index);
-    for (auto& pixel : picture.index) {
-        pixel = static_cast<std::uint8_t>(index(random));
-    }
-    return picture;
-}
+using testkit::random_picture;
 
 std::vector<std::uint8_t> window_of(const Picture& picture, const PictureWindow& window) {
     std::vector<std::uint8_t> out;

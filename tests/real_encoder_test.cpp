@@ -100,60 +100,62 @@ void expect_decoded_picture(const std::string& text, const DecodedPicture& pictu
     EXPECT_EQ(mismatches, 0);
 }
 
-class RealEncoderFile : public ::testing::TestWithParam<EncoderFile> {};
+// What converting an encoder's file over its whole cells gave.
+struct EncoderRun {
+    DecodedPicture picture;  // the independent decoder's reading
+    WholeCells cells;
+    std::string text;        // output.txt
+    bool converted = false;
+};
 
-TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessage) {
-    const EncoderFile& file = GetParam();
-    DecodedPicture picture;
-    ASSERT_TRUE(realworld::read_decoded_picture(file.name, picture)) << file.name;
-    WholeCells cells = whole_cells(picture);
+// Converts the file under the name `as` and checks the result: the reading's
+// palette and cells, or the refusal its outcome names.
+void convert_encoder_file(const EncoderFile& file, const std::string& as, EncoderRun& result) {
+    ASSERT_TRUE(realworld::read_decoded_picture(file.name, result.picture)) << file.name;
+    result.cells = whole_cells(result.picture);
     std::string bytes = file_bytes(realworld::encoder_file_path(file.name));
     ASSERT_FALSE(bytes.empty()) << file.name;
 
     testkit::ScratchDir dir;
-    testkit::ToolRun run = convert(dir, "pic.bmp", bytes, cells);
+    testkit::ToolRun run = convert(dir, as, bytes, result.cells);
     EXPECT_EQ(run.status, 0);
-    std::string text = dir.read("output.txt");
+    result.text = dir.read("output.txt");
     if (file.outcome != Outcome::kConverted) {
-        expect_refusal(run, text, "pic.bmp", file.outcome);
+        expect_refusal(run, result.text, as, file.outcome);
         return;
     }
-    EXPECT_EQ(run.output, "");
-    expect_decoded_picture(text, picture, cells);
+    ASSERT_EQ(run.output, "") << "the record was not converted";
+    expect_decoded_picture(result.text, result.picture, result.cells);
+    result.converted = true;
+}
+
+class RealEncoderFile : public ::testing::TestWithParam<EncoderFile> {};
+
+TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessage) {
+    EncoderRun result;
+    convert_encoder_file(GetParam(), "pic.bmp", result);
 }
 
 // The PNG files, apart so that a filter on "PngEncoders" picks them.
 class RealEncoderPngFile : public ::testing::TestWithParam<EncoderFile> {};
 
 TEST_P(RealEncoderPngFile, ConvertsToTheDecodedPictureLikeItsBmpTwinOrIsRefused) {
-    const EncoderFile& file = GetParam();
-    DecodedPicture picture;
-    ASSERT_TRUE(realworld::read_decoded_picture(file.name, picture)) << file.name;
-    WholeCells cells = whole_cells(picture);
-    std::string bytes = file_bytes(realworld::encoder_file_path(file.name));
-    ASSERT_FALSE(bytes.empty()) << file.name;
-
-    testkit::ScratchDir dir;
-    testkit::ToolRun run = convert(dir, "pic.png", bytes, cells);
-    EXPECT_EQ(run.status, 0);
-    std::string text = dir.read("output.txt");
-    if (file.outcome != Outcome::kConverted) {
-        expect_refusal(run, text, "pic.png", file.outcome);
+    EncoderRun result;
+    ASSERT_NO_FATAL_FAILURE(convert_encoder_file(GetParam(), "pic.png", result));
+    if (!result.converted) {
         return;
     }
-    ASSERT_EQ(run.output, "") << "the record was not converted";
-    expect_decoded_picture(text, picture, cells);
-
     // An 8-bit BMP of the same indices and colour table (entries as the PNG
     // has them, however few) must give the same bytes.
+    const DecodedPicture& picture = result.picture;
     testkit::Picture twin = testkit::blank_picture(picture.width, picture.height);
     twin.index = picture.index;
     testkit::BmpOptions options;
     options.colours = picture.colour_table;
     testkit::ScratchDir twin_dir;
-    testkit::ToolRun twin_run = convert(twin_dir, "pic.bmp", testkit::bmp_bytes(twin, options), cells);
+    testkit::ToolRun twin_run = convert(twin_dir, "pic.bmp", testkit::bmp_bytes(twin, options), result.cells);
     EXPECT_EQ(twin_run.output, "");
-    EXPECT_EQ(text, twin_dir.read("output.txt"));
+    EXPECT_EQ(result.text, twin_dir.read("output.txt"));
 }
 
 // Three pictures: c4w10 (10x24, 4 colours), c16w20 (20x16, 16 colours) and

@@ -12,6 +12,15 @@ Picture blank_picture(int width, int height) {
     return picture;
 }
 
+Picture random_picture(int width, int height, int max_index, std::mt19937& random) {
+    Picture picture = blank_picture(width, height);
+    std::uniform_int_distribution<int> index(0, max_index);
+    for (auto& pixel : picture.index) {
+        pixel = static_cast<std::uint8_t>(index(random));
+    }
+    return picture;
+}
+
 void draw_cell(Picture& picture, int x, int y, const std::vector<std::string>& rows) {
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {

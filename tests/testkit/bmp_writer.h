@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct Picture {
 };
 
 Picture blank_picture(int width, int height);
+
+// Every pixel an index from 0 to max_index, drawn from `random`.
+Picture random_picture(int width, int height, int max_index, std::mt19937& random);
 
 // Draws an 8x8 cell from 8 strings of 8 hex digits, top row first.
 void draw_cell(Picture& picture, int x, int y, const std::vector<std::string>& rows);

@@ -18,14 +18,7 @@ using viewkit::run_tileview;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::vector<std::string> files_in(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using viewkit::files_in;
 
 void convert(const ScratchDir& dir, const std::string& job) {
     dir.write("pic.bmp", viewkit::mirrored_cells_bmp());

@@ -271,27 +271,23 @@ void round_trip(std::uint32_t seed, Totals& totals) {
         EXPECT_EQ(mismatches, 0);
     }
 
-    // 2. The drawings convert to the same text.
-    testkit::ScratchDir second;
-    std::string redraw_job;
-    for (const Record& r : job.records) {
-        second.write(r.name + ".bmp", first.read("drawn/" + r.name + ".bmp"));
-        redraw_job += job_line(r.name + ".bmp", 0, 0, 8 * r.columns(), 8 * r.rows(), r.name);
-    }
-    ASSERT_NO_FATAL_FAILURE(convert(second, redraw_job));
-    EXPECT_EQ(second.read("output.txt"), output);
-
-    // 2b. So do the drawings written as PNG files.
+    // 2. The drawings, BMP and PNG files, convert to the same text.
     viewkit::ViewRun png_view = viewkit::run_tileview(first, {"--png", "--out", "drawn_png"});
     ASSERT_EQ(png_view.status, 0) << png_view.err;
-    testkit::ScratchDir from_png;
-    std::string png_job;
-    for (const Record& r : job.records) {
-        from_png.write(r.name + ".png", first.read("drawn_png/" + r.name + ".png"));
-        png_job += job_line(r.name + ".png", 0, 0, 8 * r.columns(), 8 * r.rows(), r.name);
+    for (const char* drawn : {"drawn/%.bmp", "drawn_png/%.png"}) {
+        SCOPED_TRACE(drawn);
+        testkit::ScratchDir second;
+        std::string redraw_job;
+        for (const Record& r : job.records) {
+            std::string path(drawn);
+            path.replace(path.find('%'), 1, r.name);
+            std::string file = path.substr(path.find('/') + 1);
+            second.write(file, first.read(path));
+            redraw_job += job_line(file, 0, 0, 8 * r.columns(), 8 * r.rows(), r.name);
+        }
+        ASSERT_NO_FATAL_FAILURE(convert(second, redraw_job));
+        EXPECT_EQ(second.read("output.txt"), output);
     }
-    ASSERT_NO_FATAL_FAILURE(convert(from_png, png_job));
-    EXPECT_EQ(from_png.read("output.txt"), output);
 
     // 3. The sheet holds the table in order, in the first record's colours.
     tileview::ViewDocument document;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ViewRun {
     std::string out;  // standard output
     std::string err;  // standard error
 };
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> files_in(const std::filesystem::path& dir);
 
 // Starts tileview in `dir` with the arguments (each passed as one word).
 ViewRun run_tileview(const testkit::ScratchDir& dir, const std::vector<std::string>& arguments);
