@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <sys/sysinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -29,40 +30,11 @@ std::uint32_t read_u32(const std::uint8_t* b) {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-struct CellSpan {
-    std::int64_t columns = 0;  // cell columns
-    std::int64_t rows = 0;     // cell rows
-};
-
-CellSpan cell_span(const JobRecord& record) {
-    CellSpan span;
-    if (record.width > 0 && record.height > 0) {
-        span.columns = (static_cast<std::int64_t>(record.width) + 7) / 8;
-        span.rows = (static_cast<std::int64_t>(record.height) + 7) / 8;
-    }
-    return span;
-}
-
-bool cells_inside_picture(const BmpHeader& header, const JobRecord& record, const CellSpan& span) {
-    std::int64_t width = header.width;
-    std::int64_t height = picture_height(header);
-    if (width <= 0 || height <= 0 || record.x < 0 || record.y < 0) {
-        return false;
-    }
-    return record.x + 8 * span.columns <= width && record.y + 8 * span.rows <= height;
-}
-
-// The stored row (counted from the first row in the file) of picture row y.
-std::int64_t stored_row(const BmpHeader& header, std::int64_t y) {
-    return header.height < 0 ? y : picture_height(header) - 1 - y;
-}
-
 // One past the last file byte the cells read, for an uncompressed picture.
 std::int64_t end_of_cell_bytes(const BmpHeader& header, const JobRecord& record, const CellSpan& span) {
-    std::int64_t last_row = record.y + 8 * span.rows - 1;
-    std::int64_t last_stored_row = header.height < 0 ? last_row : stored_row(header, record.y);
-    return static_cast<std::int64_t>(header.pixel_data_offset) +
-           stored_row_stride(header.width, header.bits_per_pixel) * last_stored_row + record.x + 8 * span.columns;
+    std::int64_t top = pixel_offset(header, record.x, record.y);
+    std::int64_t bottom = pixel_offset(header, record.x, record.y + 8 * span.rows - 1);
+    return static_cast<std::int64_t>(header.pixel_data_offset) + std::max(top, bottom) + 8 * span.columns;
 }
 
 // The design holds a bitmap whole in memory, so a file larger than the
@@ -114,11 +86,8 @@ Reason prepare_rle8(const PictureFile& file, const BmpHeader& header, const JobR
     } catch (const std::bad_alloc&) {
         return Reason::kOutOfMemory;
     }
-    buffers.window_file = PictureFile{-1, buffers.window.data(), static_cast<std::int64_t>(buffers.window.size())};
     // The window holds the cells' rows bottom row first, as the file does.
-    view.file = &buffers.window_file;
-    view.row_step = -window.columns;
-    view.top_left = (window.rows - 1) * window.columns;
+    view_decoded_window(buffers, window.rows, window.columns, true, view);
     return Reason::kNone;
 }
 
@@ -214,7 +183,7 @@ Reason judge_bmp(const BmpHeader& header, const JobRecord& record) {
     if (span.columns == 0) {
         return Reason::kNone;  // nothing of the picture is read
     }
-    if (!cells_inside_picture(header, record, span)) {
+    if (!cells_inside(header.width, picture_height(header), record, span)) {
         return Reason::kOutsidePicture;
     }
     if (rle) {
@@ -247,16 +216,14 @@ Reason prepare_bmp(const PictureFile& file, const BmpHeader& header, const JobRe
     if (header.compression == kRle8) {
         prepared = prepare_rle8(file, header, record, span, buffers, view);
     } else {
-        std::int64_t stride = stored_row_stride(header.width, header.bits_per_pixel);
         view.file = &file;
-        view.top_left = static_cast<std::int64_t>(header.pixel_data_offset) +
-                        stride * stored_row(header, record.y) + record.x;
-        view.row_step = header.height < 0 ? stride : -stride;
+        view.top_left = static_cast<std::int64_t>(header.pixel_data_offset) + pixel_offset(header, record.x, record.y);
+        view.row_step = pixel_offset(header, record.x, record.y + 1) - pixel_offset(header, record.x, record.y);
+        view.band_cell_rows = band_cell_rows_for(view.row_step);
     }
     if (prepared != Reason::kNone) {
         return prepared;
     }
-    view.band_cell_rows = band_cell_rows_for(view.row_step);
     // The band buffer is sized before anything of the record is written, so a
     // picture too large for memory is refused, not cut off part-way.
     if (view.file->memory == nullptr) {

@@ -56,14 +56,6 @@ Reason read_bmp_header(const PictureFile& file, BmpHeader& header, std::vector<s
 // than its data could describe).
 Reason judge_bmp(const BmpHeader& header, const JobRecord& record);
 
-// Buffers a run reuses from record to record.
-struct PictureBuffers {
-    std::vector<std::uint8_t> header;
-    std::vector<std::uint8_t> band;
-    std::vector<std::uint8_t> window;  // a decoded part of a picture
-    PictureFile window_file;
-};
-
 // The view of an accepted record's rectangle: the pixel rows of the file
 // itself, or the cells' part of a run-length picture decoded into
 // buffers.window (kOutOfMemory when it does not fit, kNotFound when the file

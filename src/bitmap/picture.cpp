@@ -43,6 +43,31 @@ const std::uint8_t* picture_bytes(const PictureFile& file, std::int64_t offset, 
     return buffer.data();
 }
 
+CellSpan cell_span(const JobRecord& record) {
+    CellSpan span;
+    if (record.width > 0 && record.height > 0) {
+        span.columns = (static_cast<std::int64_t>(record.width) + 7) / 8;
+        span.rows = (static_cast<std::int64_t>(record.height) + 7) / 8;
+    }
+    return span;
+}
+
+bool cells_inside(std::int64_t width, std::int64_t height, const JobRecord& record, const CellSpan& span) {
+    if (width <= 0 || height <= 0 || record.x < 0 || record.y < 0) {
+        return false;
+    }
+    return record.x + 8 * span.columns <= width && record.y + 8 * span.rows <= height;
+}
+
+void view_decoded_window(PictureBuffers& buffers, std::int64_t rows, std::int64_t columns, bool bottom_row_first,
+                         PictureView& view) {
+    buffers.window_file = PictureFile{-1, buffers.window.data(), static_cast<std::int64_t>(buffers.window.size())};
+    view.file = &buffers.window_file;
+    view.row_step = bottom_row_first ? -columns : columns;
+    view.top_left = bottom_row_first ? (rows - 1) * columns : 0;
+    view.band_cell_rows = band_cell_rows_for(view.row_step);
+}
+
 std::int64_t band_cell_rows_for(std::int64_t row_step) {
     std::int64_t cell_row_bytes = 8 * (row_step < 0 ? -row_step : row_step);
     if (cell_row_bytes == 0 || cell_row_bytes >= kBandBytes) {

@@ -54,6 +54,31 @@ struct PictureView {
 // can no longer be read.
 Reason picture_cell_rows(PictureView& view, std::int64_t cell_row, const std::uint8_t* (&rows)[8]);
 
+// The record's whole cells: none when its width or height is not positive
+// (such a record reads nothing of the picture).
+struct CellSpan {
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+};
+CellSpan cell_span(const JobRecord& record);
+
+// Whether the record's cells lie inside a picture of `width` x `height`.
+bool cells_inside(std::int64_t width, std::int64_t height, const JobRecord& record, const CellSpan& span);
+
+// Buffers a run reuses from record to record.
+struct PictureBuffers {
+    std::vector<std::uint8_t> header;
+    std::vector<std::uint8_t> band;
+    std::vector<std::uint8_t> window;  // a decoded part of a picture
+    PictureFile window_file;
+};
+
+// Makes `view` read the cells' part of a picture decoded into
+// buffers.window: `rows` rows of `columns` bytes, top row first, or bottom row
+// first as a bottom-up file stores them.
+void view_decoded_window(PictureBuffers& buffers, std::int64_t rows, std::int64_t columns, bool bottom_row_first,
+                         PictureView& view);
+
 // Cell rows per band for a view whose rows are `row_step` bytes apart: as
 // many as fit in a few hundred KiB, at least one.
 std::int64_t band_cell_rows_for(std::int64_t row_step);

@@ -502,16 +502,11 @@ Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header
 }
 
 Reason judge_png(const PngHeader& header, const JobRecord& record) {
-    if (record.width <= 0 || record.height <= 0) {
+    CellSpan span = cell_span(record);
+    if (span.columns == 0) {
         return Reason::kNone;  // nothing of the picture is read
     }
-    std::int64_t columns = (static_cast<std::int64_t>(record.width) + 7) / 8;
-    std::int64_t rows = (static_cast<std::int64_t>(record.height) + 7) / 8;
-    if (record.x < 0 || record.y < 0 || record.x + 8 * columns > header.width ||
-        record.y + 8 * rows > header.height) {
-        return Reason::kOutsidePicture;
-    }
-    return Reason::kNone;
+    return cells_inside(header.width, header.height, record, span) ? Reason::kNone : Reason::kOutsidePicture;
 }
 
 Reason prepare_png(const PictureFile& file, const PngHeader& header, const JobRecord& record,
@@ -519,22 +514,19 @@ Reason prepare_png(const PictureFile& file, const PngHeader& header, const JobRe
     view = PictureView{};
     std::copy(std::begin(header.colours), std::end(header.colours), std::begin(view.colours));
     view.band = &buffers.band;
-    if (record.width <= 0 || record.height <= 0) {
+    CellSpan span = cell_span(record);
+    if (span.columns == 0) {
         return Reason::kNone;  // no pixel is read
     }
-    view.cell_columns = (static_cast<std::int64_t>(record.width) + 7) / 8;
-    view.cell_rows = (static_cast<std::int64_t>(record.height) + 7) / 8;
-    PictureWindow window{record.y, 8 * view.cell_rows, record.x, 8 * view.cell_columns};
+    view.cell_columns = span.columns;
+    view.cell_rows = span.rows;
+    PictureWindow window{record.y, 8 * span.rows, record.x, 8 * span.columns};
     Reason decoded = decode_png_window(file, header, window, buffers.window);
     if (decoded != Reason::kNone) {
         return decoded;
     }
-    buffers.window_file = PictureFile{-1, buffers.window.data(), static_cast<std::int64_t>(buffers.window.size())};
     // The window holds the cells' rows top row first.
-    view.file = &buffers.window_file;
-    view.top_left = 0;
-    view.row_step = window.columns;
-    view.band_cell_rows = band_cell_rows_for(view.row_step);
+    view_decoded_window(buffers, window.rows, window.columns, false, view);
     return Reason::kNone;
 }
 

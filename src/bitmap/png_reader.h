@@ -31,8 +31,6 @@ struct PngHeader {
     // (blue >> 4); 0x0000 for an entry PLTE does not have and for one past
     // what the bit depth can index.
     ColourWord colours[16] = {};
-    // Entries of the file's PLTE chunk (0 when the picture is not indexed).
-    std::uint32_t palette_entries = 0;
 };
 
 // Reads the signature and the chunks before the first IDAT (IHDR, PLTE and

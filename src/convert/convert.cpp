@@ -66,7 +66,13 @@ void encode_cell_run(const std::uint8_t* const (&rows)[8], std::size_t count, Pa
     }
 }
 
-const bool kHasSsse3 = __builtin_cpu_supports("ssse3");
+bool has_ssse3() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return has;
+}
 #endif
 
 }  // namespace
@@ -115,7 +121,7 @@ Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]) {
 
 void encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
 #if defined(TILECONV_HAS_SSSE3_PATH)
-    if (kHasSsse3) {
+    if (has_ssse3()) {
         encode_cell_run_ssse3(rows, count, cells);
         return;
     }

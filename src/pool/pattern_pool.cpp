@@ -76,8 +76,22 @@ std::uint64_t lanes_hash(const Lanes& q) {
            (q[2] * 0x94D049BB133111EBULL) ^ (q[3] * 0xD6E8FEB86659FD93ULL);
 }
 
-std::size_t home_slot(const PoolStore& store, std::uint64_t hash) {
-    return static_cast<std::size_t>(hash >> (64 - std::countr_zero(store.slot_count)));
+// What a lookup reads of the store, held in locals so that writing a map
+// word (an int32_t, like the store's counts) does not make the compiler read
+// the store again; taken afresh after a pattern is added.
+struct IndexView {
+    const PoolSlot* slots;
+    const std::uint64_t (*forms)[4];
+    std::size_t mask;
+    int shift;
+};
+
+IndexView index_view(const PoolStore& store) {
+    return {store.slots, store.forms, store.slot_count - 1, 64 - std::countr_zero(store.slot_count)};
+}
+
+[[gnu::always_inline]] inline std::size_t home_slot(const IndexView& view, std::uint64_t hash) {
+    return static_cast<std::size_t>(hash >> view.shift);
 }
 
 // The tag mixes every bit of the hash again: the hash's low and middle bits
@@ -143,6 +157,7 @@ void index_pattern(PoolStore& store, std::int32_t k) {
     }
     // The orientations to enter, and their hashes; their home slots lie far
     // apart in the index, so they are fetched together before the probes.
+    IndexView view = index_view(store);
     std::uint64_t hashes[4];
     unsigned fresh[4];
     unsigned fresh_count = 0;
@@ -153,16 +168,15 @@ void index_pattern(PoolStore& store, std::int32_t k) {
         }
         if (!repeated) {
             hashes[f] = lanes_hash(forms[f]);
-            __builtin_prefetch(&store.slots[home_slot(store, hashes[f])], 1);
+            __builtin_prefetch(&view.slots[home_slot(view, hashes[f])], 1);
             fresh[fresh_count++] = f;
         }
     }
-    std::size_t mask = store.slot_count - 1;
     for (unsigned i = 0; i < fresh_count; ++i) {
         unsigned f = fresh[i];
-        std::size_t slot = home_slot(store, hashes[f]);
+        std::size_t slot = home_slot(view, hashes[f]);
         while (store.slots[slot].tag != 0) {
-            slot = (slot + 1) & mask;
+            slot = (slot + 1) & view.mask;
         }
         store.slots[slot] = PoolSlot{slot_tag(hashes[f]), static_cast<std::uint16_t>(k | kFlagsInTestOrder[f])};
         ++store.used_slots;
@@ -222,24 +236,6 @@ void catch_up_index(PoolStore& store) {
     }
     catch_up_index(store);
     return store.count - 1;
-}
-
-// What a lookup reads of the store, held in locals so that writing a map
-// word (an int32_t, like the store's counts) does not make the compiler read
-// the store again; taken afresh after a pattern is added.
-struct IndexView {
-    const PoolSlot* slots;
-    const std::uint64_t (*forms)[4];
-    std::size_t mask;
-    int shift;
-};
-
-IndexView index_view(const PoolStore& store) {
-    return {store.slots, store.forms, store.slot_count - 1, 64 - std::countr_zero(store.slot_count)};
-}
-
-[[gnu::always_inline]] inline std::size_t home_slot(const IndexView& view, std::uint64_t hash) {
-    return static_cast<std::size_t>(hash >> view.shift);
 }
 
 // The orientation a slot's map word stands for.

@@ -32,7 +32,7 @@ using testkit::ScratchDir;
 constexpr int kWindowWidth = 1100;
 constexpr int kWindowHeight = 2200;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using viewkit::contains;
 
 std::string shell_word(const std::string& text) {
     std::string word = "'";

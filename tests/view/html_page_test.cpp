@@ -7,10 +7,11 @@
 #include <vector>
 
 #include "view/html_page.h"
+#include "view_kit.h"
 
 namespace {
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using viewkit::contains;
 
 TEST(HtmlPage, EscapesMarkupQuotesAndControlCharacters) {
     const std::pair<std::string, std::string> cases[] = {

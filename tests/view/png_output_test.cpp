@@ -16,7 +16,7 @@ namespace {
 using testkit::ScratchDir;
 using viewkit::run_tileview;
 
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using viewkit::contains;
 
 using viewkit::files_in;
 

@@ -20,6 +20,10 @@ struct ViewRun {
     std::string err;  // standard error
 };
 
+inline bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // The names of the files in a folder, sorted.
 std::vector<std::string> files_in(const std::filesystem::path& dir);
 
