@@ -2,7 +2,14 @@
 // files, its messages and its exit statuses.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "testkit/bmp_writer.h"
 #include "testkit/expected_text.h"
@@ -18,6 +25,8 @@ const std::string kBlankPoolBlock = testkit::pattern_block({{}});
 const std::string kNotFound = "\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 const std::string kCannotCreate = "\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
 const std::string kCannotWrite = "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
+const std::string kNotBmp =
+    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 const std::string kTooManyPatterns =
     "\x83\x70\x83\x5E\x81\x5B\x83\x93\x90\x94\x82\xAA\x8F\xE3\x8C\xC0\x82\xCC"
     "16384\x82\xF0\x92\xB4\x82\xA6\x82\xDC\x82\xB5\x82\xBD";
@@ -37,8 +46,8 @@ TEST(Run, EmptyJobListWritesOnlyTheBlankPattern) {
     }
 }
 
-// Files left by an earlier, longer run are written over and cut to the new
-// length, whether the run is complete or ends early.
+// Files left by an earlier, longer run are emptied when opened, whether the
+// run is complete or ends early.
 TEST(Run, FilesOfALongerEarlierRunKeepNothingOfIt) {
     const std::string stale(300000, 'Z');
     struct Case {
@@ -162,6 +171,87 @@ TEST(Run, ThePatternPastTheLimitEndsTheRunWhereItStands) {
     EXPECT_EQ(dir.read("output.txt"), expected);
     // The map words written until then, and no pattern words.
     EXPECT_EQ(dir.read("big.bin").size(), 16383u * 2);
+}
+
+// A record whose picture is the binary file it (or an earlier record) sends
+// its words to: the file was emptied when the stream opened on it, so the
+// picture read next is empty, not the old file.
+TEST(Run, ARecordThatReadsItsOwnBinaryFileFindsItEmpty) {
+    const std::string old_picture = testkit::bmp_bytes(testkit::blank_picture(8, 8));
+    const std::string blank_cell_x = testkit::record_text("x", testkit::default_palette(), {{0}}, 1, 1);
+    struct Case {
+        const char* job;
+        std::string output_txt;
+        std::string binary;
+    } cases[] = {
+        // This record switches the stream to map.bin, then reads it.
+        {"map.bin 0 0 8 8 map.bin\np.bmp 0 0 8 8 x\n", blank_cell_x + kBlankPoolBlock,
+         std::string(2 + 32, '\0')},
+        // An earlier record's words still wait in the stream's buffer.
+        {"p.bmp 0 0 8 8 map.bin\nmap.bin 0 0 8 8 x\n",
+         testkit::record_text("map.bin", testkit::default_palette(), {{0}}, 1, 1) + kBlankPoolBlock,
+         std::string(2 + 32, '\0')},
+    };
+    for (const Case& c : cases) {
+        testkit::ScratchDir dir;
+        dir.write("map.bin", old_picture);
+        dir.write("p.bmp", testkit::bmp_bytes(testkit::blank_picture(8, 8)));
+        dir.write("tilejob.txt", c.job);
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 0) << c.job;
+        EXPECT_EQ(run.output, "map.bin" + kNotBmp + "\n") << c.job;
+        EXPECT_EQ(dir.read("output.txt"), c.output_txt) << c.job;
+        EXPECT_EQ(dir.read("map.bin"), c.binary) << c.job;
+    }
+}
+
+bool is_prefix(const std::string& part, const std::string& whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+// Killed at a moment of its own choosing over the files of a longer earlier
+// run, the tool leaves the start of what it would have written and nothing
+// of the earlier files.
+TEST(Run, ARunKilledPartWayLeavesAPrefixOfItsOutput) {
+    const std::string picture = testkit::bmp_bytes(numbered_cells(true));
+    const std::string job = "big.bmp 0 0 1024 512 first\nbig.bmp 0 0 1024 1024 big.bin\n";
+    testkit::ScratchDir complete;
+    complete.write("big.bmp", picture);
+    complete.write("tilejob.txt", job);
+    ASSERT_EQ(testkit::run_tileconv(complete).status, 0);
+    const std::string full_text = complete.read("output.txt");
+    const std::string full_binary = complete.read("big.bin");
+
+    const std::string stale(full_text.size() + 100000, 'Z');
+    for (int delay_us : {0, 200, 1000, 3000}) {
+        testkit::ScratchDir dir;
+        dir.write("big.bmp", picture);
+        dir.write("tilejob.txt", job);
+        dir.write("output.txt", stale);
+        dir.write("big.bin", stale);
+        pid_t tool = testkit::start_tileconv(dir);
+        ASSERT_GT(tool, 0);
+        int status = 0;
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        // Waits until the tool has touched output.txt (emptied it, or written
+        // its first bytes over the old ones), then lets it run a little.
+        auto untouched = [&] {
+            std::ifstream file(dir.path / "output.txt", std::ios::binary);
+            return std::filesystem::file_size(dir.path / "output.txt") >= stale.size() && file.get() == 'Z';
+        };
+        while (waitpid(tool, &status, WNOHANG) == 0 && untouched() && std::chrono::steady_clock::now() < give_up) {
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        kill(tool, SIGKILL);
+        waitpid(tool, &status, 0);
+        std::string text = dir.read("output.txt");
+        EXPECT_TRUE(is_prefix(text, full_text)) << "after " << delay_us << " us: " << text.size() << " bytes";
+        EXPECT_EQ(text.find('Z'), std::string::npos) << delay_us;
+        if (dir.exists("big.bin") && dir.read("big.bin") != stale) {
+            EXPECT_TRUE(is_prefix(dir.read("big.bin"), full_binary)) << delay_us;
+        }
+    }
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "output/out_stream.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -16,17 +15,15 @@ void out_write_buffer(OutStream& out) {
         if (std::fwrite(out.buffer.get(), 1, out.used, out.file) != out.used) {
             out.failed = true;
         }
-        out.written += out.used;
     }
     out.used = 0;
 }
 
 int out_open(OutStream& out, const std::string& path, StreamMode mode) {
-    // An existing file is written over and cut to its new length when it is
-    // closed, rather than emptied first: a run that writes a file as large
-    // as the last one then reuses its pages, and emptying an 8 MB file costs
-    // the system more than writing it. The bytes are the same either way.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    // Emptied at once: a run killed part-way leaves a short file, never new
+    // bytes followed by an earlier run's tail, and a record that reads the
+    // file it writes finds it empty rather than its old contents.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         return -1;
     }
@@ -44,7 +41,6 @@ int out_open(OutStream& out, const std::string& path, StreamMode mode) {
         out.buffer = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
     }
     out.used = 0;
-    out.written = 0;
     out.failed = false;
     return 0;
 }
@@ -89,14 +85,6 @@ int out_close(OutStream& out) {
     }
     out_write_buffer(out);
     if (std::fflush(out.file) != 0) {
-        out.failed = true;
-    }
-    // What an earlier, longer file held past the new end goes. Only regular
-    // files have a length to cut; a device or a pipe is left alone.
-    struct stat info {};
-    int fd = fileno(out.file);
-    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size != static_cast<off_t>(out.written) &&
-        ftruncate(fd, static_cast<off_t>(out.written)) != 0) {
         out.failed = true;
     }
     if (std::fclose(out.file) != 0) {

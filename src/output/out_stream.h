@@ -21,7 +21,6 @@ struct OutStream {
     StreamMode mode = StreamMode::kBinary;
     std::unique_ptr<char[]> buffer;
     std::size_t used = 0;
-    std::uint64_t written = 0;  // bytes handed to the file so far
     // Set once any write, flush or close fails; the data is lost from then on
     // and the run reports it when the stream is closed.
     bool failed = false;
@@ -29,8 +28,7 @@ struct OutStream {
 
 inline constexpr std::size_t kOutBufferSize = 1 << 16;
 
-// Creates the file or opens it to write over it from the start; what it held
-// past the new end is cut off when it is closed. 0 on success, -1 when it
+// Creates the file, or empties it when it exists. 0 on success, -1 when it
 // cannot be created or opened for writing.
 int out_open(OutStream& out, const std::string& path, StreamMode mode);
 

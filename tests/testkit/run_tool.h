@@ -29,6 +29,15 @@ struct ToolRun {
 
 ToolRun run_tileconv(const ScratchDir& dir);
 
+// The same run with the child's address space limited to `bytes` (set
+// between fork and exec, so the limit holds from the tool's first
+// instruction). A run ended by a signal has the status 1000 + its number.
+ToolRun run_tileconv_in_address_space(const ScratchDir& dir, std::uint64_t bytes);
+
+// Starts the tool in `dir` with standard output thrown away and returns its
+// process id, for a test that stops it part-way.
+int start_tileconv(const ScratchDir& dir);
+
 // Text with each LF turned into CR LF, for writing expected output.txt.
 std::string crlf(const std::string& text);
 
