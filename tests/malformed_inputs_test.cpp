@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -264,6 +265,41 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
     EXPECT_EQ(run.output, "");
     EXPECT_EQ(dir.read("output.txt"),
               testkit::record_text("small", testkit::default_palette(), {{0}}, 1, 1) + kOnlyBlankPattern);
+}
+
+// Under a real limit on its address space, set before the tool starts, a
+// pool that cannot grow ends the run with its message and status 255, never
+// with a signal, and output.txt keeps the start of what a complete run
+// writes.
+TEST(MalformedBitmap, APoolThatCannotGrowEndsTheRunWithItsMessage) {
+    if (!allocation_failure_is_reported()) {
+        GTEST_SKIP() << "this allocator ends the process on a failed allocation";
+    }
+    std::mt19937 random(3);
+    const std::string picture = testkit::bmp_bytes(testkit::random_picture(1024, 1016, 15, random));
+    testkit::ScratchDir complete;
+    complete.write("big.bmp", picture);
+    complete.write("tilejob.txt", "big.bmp 0 0 1024 1016 big\n");
+    ASSERT_EQ(testkit::run_tileconv(complete).status, 0);
+    // The least address space in which the tool completes an empty job, in
+    // steps of 256 KiB, plus 1 MiB: room for the picture's buffers and the
+    // pool's first memory, not for its large block.
+    testkit::ScratchDir empty;
+    empty.write("tilejob.txt", "");
+    std::uint64_t base = 1 << 20;
+    while (testkit::run_tileconv_in_address_space(empty, base).status != 0) {
+        base += 256 << 10;
+        ASSERT_LT(base, std::uint64_t{1} << 32);
+    }
+    testkit::ScratchDir dir;
+    dir.write("big.bmp", picture);
+    dir.write("tilejob.txt", "big.bmp 0 0 1024 1016 big\n");
+    testkit::ToolRun run = testkit::run_tileconv_in_address_space(dir, base + (1 << 20));
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, "big.bmp" + kOutOfMemory + "\n");
+    std::string text = dir.read("output.txt");
+    EXPECT_LT(text.size(), complete.read("output.txt").size());
+    EXPECT_EQ(complete.read("output.txt").compare(0, text.size(), text), 0);
 }
 
 TEST(MalformedBitmap, ANamedPipeIsNotWaitedFor) {

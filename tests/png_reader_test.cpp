@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <new>
 #include <optional>
 #include <random>
 #include <string>
@@ -744,7 +745,8 @@ TEST(PngReader, AReadErrorIsNotFound) {
 #endif
 
 // Runs `body` in a child process whose address space may grow by only
-// `headroom` bytes, and returns the Reason it gave.
+// `headroom` bytes, and returns the Reason it gave (kOutOfMemory when an
+// allocation it made failed).
 [[maybe_unused]] Reason in_little_memory(std::size_t headroom, const std::function<Reason()>& body) {
     std::fflush(nullptr);
     pid_t child = fork();
@@ -759,7 +761,12 @@ TEST(PngReader, AReadErrorIsNotFound) {
         rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + headroom;
         rlimit rl{limit, limit};
         setrlimit(RLIMIT_AS, &rl);
-        _exit(static_cast<int>(body()));
+        Reason reason = Reason::kOutOfMemory;  // what the run driver makes of a failed allocation
+        try {
+            reason = body();
+        } catch (const std::bad_alloc&) {
+        }
+        _exit(static_cast<int>(reason));
     }
     int status = 0;
     waitpid(child, &status, 0);

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <new>
 
 #include "bitmap/rle8.h"
 
@@ -73,19 +72,15 @@ Reason prepare_rle8(const PictureFile& file, const BmpHeader& header, const JobR
     RleWindow window{height - record.y - 8 * span.rows, 8 * span.rows, record.x, 8 * span.columns};
     std::int64_t start = header.pixel_data_offset;
     std::int64_t available = start < file.size ? file.size - start : 0;
-    try {
-        buffers.window.reserve(static_cast<std::size_t>(window.rows * window.columns));
-        const std::uint8_t* data = nullptr;
-        if (available > 0) {
-            data = picture_bytes(file, start, static_cast<std::size_t>(available), buffers.band);
-            if (data == nullptr) {
-                return Reason::kNotFound;
-            }
+    buffers.window.reserve(static_cast<std::size_t>(window.rows * window.columns));
+    const std::uint8_t* data = nullptr;
+    if (available > 0) {
+        data = picture_bytes(file, start, static_cast<std::size_t>(available), buffers.band);
+        if (data == nullptr) {
+            return Reason::kNotFound;
         }
-        decode_rle8_into(data, static_cast<std::size_t>(available), width, height, window, buffers.window);
-    } catch (const std::bad_alloc&) {
-        return Reason::kOutOfMemory;
     }
+    decode_rle8_into(data, static_cast<std::size_t>(available), width, height, window, buffers.window);
     // The window holds the cells' rows bottom row first, as the file does.
     view_decoded_window(buffers, window.rows, window.columns, true, view);
     return Reason::kNone;
@@ -229,12 +224,8 @@ Reason prepare_bmp(const PictureFile& file, const BmpHeader& header, const JobRe
     if (view.file->memory == nullptr) {
         std::int64_t band_bytes = 8 * view.band_cell_rows * (view.row_step < 0 ? -view.row_step : view.row_step) +
                                   8 * view.cell_columns;
-        try {
-            if (buffers.band.size() < static_cast<std::size_t>(band_bytes)) {
-                buffers.band.resize(static_cast<std::size_t>(band_bytes));
-            }
-        } catch (const std::bad_alloc&) {
-            return Reason::kOutOfMemory;
+        if (buffers.band.size() < static_cast<std::size_t>(band_bytes)) {
+            buffers.band.resize(static_cast<std::size_t>(band_bytes));
         }
     }
     return Reason::kNone;

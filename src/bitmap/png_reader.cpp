@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <new>
 
 namespace tileconv {
 
@@ -252,7 +252,37 @@ struct ContextDeleter {
 };
 using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
 
+// libspng and the inflater under it take their memory through these, which
+// call the C allocator as this file sees it (so a test build that fails the
+// N-th allocation reaches the decoder's buffers too) and note a request that
+// got nothing: libspng does not always say so itself, and reports an inflate
+// window it could not allocate as a broken image data stream.
+bool decoder_ran_out_of_memory = false;
+
+void* decoder_malloc(std::size_t size) {
+    void* memory = std::malloc(size);
+    decoder_ran_out_of_memory |= memory == nullptr;
+    return memory;
+}
+
+void* decoder_realloc(void* old, std::size_t size) {
+    void* memory = std::realloc(old, size);
+    decoder_ran_out_of_memory |= memory == nullptr;
+    return memory;
+}
+
+void* decoder_calloc(std::size_t count, std::size_t size) {
+    void* memory = std::calloc(count, size);
+    decoder_ran_out_of_memory |= memory == nullptr;
+    return memory;
+}
+
+void decoder_free(void* memory) { std::free(memory); }
+
 Reason reason_for(int error, const ChunkFeed& feed) {
+    if (error != SPNG_OK && decoder_ran_out_of_memory) {
+        return Reason::kOutOfMemory;
+    }
     if (feed.state() == FeedState::kEnd) {
         return Reason::kCutShort;
     }
@@ -271,6 +301,7 @@ Reason reason_for(int error, const ChunkFeed& feed) {
             return Reason::kNotFound;
         case SPNG_EMEM:
         case SPNG_EOVERFLOW:
+        case SPNG_EZLIB_INIT:  // the inflater's state could not be allocated
             return Reason::kOutOfMemory;
         default:
             return Reason::kBroken;
@@ -281,7 +312,9 @@ Reason reason_for(int error, const ChunkFeed& feed) {
 // chunks and the zlib stream's checksum.
 Reason open_decoder(const PictureFile& file, std::unique_ptr<ChunkFeed>& feed, Context& ctx) {
     feed = std::make_unique<ChunkFeed>(file);
-    ctx.reset(spng_ctx_new(0));
+    decoder_ran_out_of_memory = false;
+    spng_alloc allocator{&decoder_malloc, &decoder_realloc, &decoder_calloc, &decoder_free};
+    ctx.reset(spng_ctx_new2(&allocator, 0));
     if (ctx == nullptr) {
         return Reason::kOutOfMemory;
     }
@@ -387,39 +420,35 @@ bool has_png_signature(const std::uint8_t* bytes, std::size_t size) {
 
 Reason read_png_header(const PictureFile& file, PngHeader& header) {
     header = PngHeader{};
-    try {
-        std::unique_ptr<ChunkFeed> feed;
-        Context ctx;
-        Reason reason = open_decoder(file, feed, ctx);
-        if (reason != Reason::kNone) {
-            return reason;
-        }
-        spng_ihdr ihdr{};
-        int error = spng_get_ihdr(ctx.get(), &ihdr);
-        if (error != SPNG_OK) {
-            return reason_for(error, *feed);
-        }
-        header.width = ihdr.width;
-        header.height = ihdr.height;
-        header.bit_depth = ihdr.bit_depth;
-        header.colour_type = ihdr.color_type;
-        header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
-        if (ihdr.color_type != kIndexed) {
-            return Reason::kNot256Colours;
-        }
-        spng_plte plte{};
-        error = spng_get_plte(ctx.get(), &plte);
-        if (error != SPNG_OK) {
-            return reason_for(error, *feed);
-        }
-        std::uint32_t usable = std::min<std::uint32_t>(plte.n_entries, 1u << ihdr.bit_depth);
-        for (std::uint32_t i = 0; i < 16 && i < usable; ++i) {
-            header.colours[i] = colour_word(plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red);
-        }
-        return Reason::kNone;
-    } catch (const std::bad_alloc&) {
-        return Reason::kOutOfMemory;
+    std::unique_ptr<ChunkFeed> feed;
+    Context ctx;
+    Reason reason = open_decoder(file, feed, ctx);
+    if (reason != Reason::kNone) {
+        return reason;
     }
+    spng_ihdr ihdr{};
+    int error = spng_get_ihdr(ctx.get(), &ihdr);
+    if (error != SPNG_OK) {
+        return reason_for(error, *feed);
+    }
+    header.width = ihdr.width;
+    header.height = ihdr.height;
+    header.bit_depth = ihdr.bit_depth;
+    header.colour_type = ihdr.color_type;
+    header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
+    if (ihdr.color_type != kIndexed) {
+        return Reason::kNot256Colours;
+    }
+    spng_plte plte{};
+    error = spng_get_plte(ctx.get(), &plte);
+    if (error != SPNG_OK) {
+        return reason_for(error, *feed);
+    }
+    std::uint32_t usable = std::min<std::uint32_t>(plte.n_entries, 1u << ihdr.bit_depth);
+    for (std::uint32_t i = 0; i < 16 && i < usable; ++i) {
+        header.colours[i] = colour_word(plte.entries[i].blue, plte.entries[i].green, plte.entries[i].red);
+    }
+    return Reason::kNone;
 }
 
 std::int64_t png_filtered_size(const PngHeader& header) {
@@ -440,56 +469,52 @@ Reason decode_png_window(const PictureFile& file, const PngHeader& header, const
     if (png_exceeds_file(header, file.size)) {
         return Reason::kCutShort;
     }
-    try {
-        pixels.resize(static_cast<std::size_t>(window.rows * window.columns));
-        std::unique_ptr<ChunkFeed> feed;
-        Context ctx;
-        Reason reason = open_decoder(file, feed, ctx);
-        if (reason != Reason::kNone) {
-            return reason;
-        }
-        int error = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
-        if (error != SPNG_OK) {
-            return reason_for(error, *feed);
-        }
-        spng_ihdr ihdr{};
-        error = spng_get_ihdr(ctx.get(), &ihdr);
-        if (error != SPNG_OK) {
-            return reason_for(error, *feed);
-        }
-        if (ihdr.width != header.width || ihdr.height != header.height ||
-            ihdr.bit_depth != header.bit_depth || ihdr.color_type != header.colour_type ||
-            (ihdr.interlace_method != SPNG_INTERLACE_NONE) != header.interlaced) {
-            return Reason::kBroken;  // not the file the header came from
-        }
-        std::vector<std::uint8_t> line(static_cast<std::size_t>(bytes_per_row(header.width, header.bit_depth)));
-        for (;;) {
-            spng_row_info row{};
-            error = spng_get_row_info(ctx.get(), &row);
-            if (error != SPNG_OK) {
-                return reason_for(error, *feed);
-            }
-            error = spng_decode_scanline(ctx.get(), line.data(), line.size());
-            if (error != SPNG_OK && error != SPNG_EOI) {
-                return reason_for(error, *feed);
-            }
-            std::int64_t y = row.row_num;
-            if (y >= window.first_row && y < window.first_row + window.rows) {
-                int pass = header.interlaced ? row.pass : 6;  // pass 6 takes every column
-                std::int64_t first = kPassFirstColumn[pass];
-                std::int64_t step = kPassColumnStep[pass];
-                std::int64_t line_pixels = (header.width - first + step - 1) / step;
-                place_scanline(line.data(), line_pixels, header.bit_depth, first, step, window,
-                               pixels.data() + (y - window.first_row) * window.columns);
-            }
-            if (error == SPNG_EOI) {
-                break;
-            }
-        }
-        return check_last_idat_chunks(*feed);
-    } catch (const std::bad_alloc&) {
-        return Reason::kOutOfMemory;
+    pixels.resize(static_cast<std::size_t>(window.rows * window.columns));
+    std::unique_ptr<ChunkFeed> feed;
+    Context ctx;
+    Reason reason = open_decoder(file, feed, ctx);
+    if (reason != Reason::kNone) {
+        return reason;
     }
+    int error = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    if (error != SPNG_OK) {
+        return reason_for(error, *feed);
+    }
+    spng_ihdr ihdr{};
+    error = spng_get_ihdr(ctx.get(), &ihdr);
+    if (error != SPNG_OK) {
+        return reason_for(error, *feed);
+    }
+    if (ihdr.width != header.width || ihdr.height != header.height ||
+        ihdr.bit_depth != header.bit_depth || ihdr.color_type != header.colour_type ||
+        (ihdr.interlace_method != SPNG_INTERLACE_NONE) != header.interlaced) {
+        return Reason::kBroken;  // not the file the header came from
+    }
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(bytes_per_row(header.width, header.bit_depth)));
+    for (;;) {
+        spng_row_info row{};
+        error = spng_get_row_info(ctx.get(), &row);
+        if (error != SPNG_OK) {
+            return reason_for(error, *feed);
+        }
+        error = spng_decode_scanline(ctx.get(), line.data(), line.size());
+        if (error != SPNG_OK && error != SPNG_EOI) {
+            return reason_for(error, *feed);
+        }
+        std::int64_t y = row.row_num;
+        if (y >= window.first_row && y < window.first_row + window.rows) {
+            int pass = header.interlaced ? row.pass : 6;  // pass 6 takes every column
+            std::int64_t first = kPassFirstColumn[pass];
+            std::int64_t step = kPassColumnStep[pass];
+            std::int64_t line_pixels = (header.width - first + step - 1) / step;
+            place_scanline(line.data(), line_pixels, header.bit_depth, first, step, window,
+                           pixels.data() + (y - window.first_row) * window.columns);
+        }
+        if (error == SPNG_EOI) {
+            break;
+        }
+    }
+    return check_last_idat_chunks(*feed);
 }
 
 Reason read_png_header(int fd, std::int64_t file_size, PngHeader& header) {

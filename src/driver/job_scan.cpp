@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <new>
+#include <memory>
 
 namespace tileconv {
 
@@ -91,35 +91,31 @@ void set_job_list_text(JobList& list, std::string text) {
     list.position = 0;
 }
 
-int open_job_list(JobList& list, const std::string& path) {
+Reason open_job_list(JobList& list, const std::string& path) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        return -1;
+        return Reason::kNotFound;
     }
+    // The file is closed however the read ends, an allocation that fails
+    // included.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
     std::string text;
     char chunk[65536];
     std::size_t got = 0;
-    try {
-        // One allocation for a regular file: one too large to hold fails here
-        // at once, not after most of it has been read.
-        struct stat info {};
-        if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-            text.reserve(static_cast<std::size_t>(info.st_size));
-        }
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-            text.append(chunk, got);
-        }
-    } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        return kJobListTooLarge;
+    // One allocation for a regular file: one too large to hold fails here at
+    // once, not after most of it has been read.
+    struct stat info {};
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
+        text.reserve(static_cast<std::size_t>(info.st_size));
     }
-    bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed) {
-        return -1;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        text.append(chunk, got);
+    }
+    if (std::ferror(file) != 0) {
+        return Reason::kNotFound;
     }
     set_job_list_text(list, std::move(text));
-    return 0;
+    return Reason::kNone;
 }
 
 int read_job_record(RunContext& context) {

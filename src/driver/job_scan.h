@@ -8,16 +8,14 @@
 #include <string>
 
 #include "driver/run_context.h"
+#include "tileconv/reason.h"
 
 namespace tileconv {
 
 // Reads the whole job list into `list`. A 0x1A byte ends the text, as in a
-// text-mode read. -1 when the file cannot be opened or read, kJobListTooLarge
-// when it does not fit in memory.
-int open_job_list(JobList& list, const std::string& path);
-
-// Returned by open_job_list for a file too large to hold in memory.
-inline constexpr int kJobListTooLarge = -2;
+// text-mode read. kNotFound when the file cannot be opened or read; throws
+// std::bad_alloc when it does not fit in memory.
+Reason open_job_list(JobList& list, const std::string& path);
 
 // Takes the job list's text as it would be read from a file.
 void set_job_list_text(JobList& list, std::string text);

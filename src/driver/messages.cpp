@@ -5,7 +5,7 @@
 
 #include <clocale>
 #include <cstdio>
-#include <string>
+#include <cstring>
 
 namespace tileconv {
 
@@ -49,14 +49,19 @@ MessageEncoding choose_message_encoding() {
     if (isatty(STDOUT_FILENO) == 0) {
         return MessageEncoding::kShiftJis;
     }
+    // Copied into a fixed array: nothing here allocates, so the choice can be
+    // made before the run has any memory to spare.
+    char previous[256] = "C";
     const char* current = std::setlocale(LC_CTYPE, nullptr);
-    std::string previous = current != nullptr ? current : "C";
+    if (current != nullptr && std::strlen(current) < sizeof previous) {
+        std::strcpy(previous, current);
+    }
     if (std::setlocale(LC_CTYPE, "") == nullptr) {
         return MessageEncoding::kShiftJis;
     }
-    std::string codeset = nl_langinfo(CODESET);
-    std::setlocale(LC_CTYPE, previous.c_str());
-    return codeset == "UTF-8" ? MessageEncoding::kUtf8 : MessageEncoding::kShiftJis;
+    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+    std::setlocale(LC_CTYPE, previous);
+    return utf8 ? MessageEncoding::kUtf8 : MessageEncoding::kShiftJis;
 }
 
 void set_message_encoding(MessageEncoding encoding) { message_encoding = encoding; }
@@ -64,17 +69,18 @@ void set_message_encoding(MessageEncoding encoding) { message_encoding = encodin
 const MessageText& message_text(Reason reason) { return kMessages[static_cast<std::size_t>(reason)]; }
 
 void report(Reason reason, std::string_view file_name) {
+    // Written piece by piece into the stream's buffer, with no memory of its
+    // own: the message that memory ran out must still reach the user.
     const MessageText& message = message_text(reason);
-    std::string line;
     if (message.layout != MessageLayout::kAlone) {
-        line += file_name;
+        std::fwrite(file_name.data(), 1, file_name.size(), stdout);
     }
     if (message.layout == MessageLayout::kAfterNameAndBlank) {
-        line += ' ';
+        std::fputc(' ', stdout);
     }
-    line += message_encoding == MessageEncoding::kUtf8 ? message.utf8 : message.shift_jis;
-    line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::string_view text = message_encoding == MessageEncoding::kUtf8 ? message.utf8 : message.shift_jis;
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 

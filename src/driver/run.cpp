@@ -1,6 +1,7 @@
 #include "driver/run.h"
 
 #include <new>
+#include <stdexcept>
 
 #include "bitmap/intake.h"
 #include "convert/convert.h"
@@ -13,6 +14,21 @@ namespace {
 
 constexpr const char* kJobListPath = "tilejob.txt";
 constexpr const char* kOutputPath = "output.txt";
+
+// The one place where an allocation that failed anywhere below (the job
+// list, the pool when it is set up or grows, the picture's buffers, the PNG
+// decoder, the writers' buffers) becomes a reason. The caller knows which
+// file the step concerned and whether the run can go on.
+template <typename Step>
+Reason out_of_memory_as_reason(Step&& step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        return Reason::kOutOfMemory;
+    } catch (const std::length_error&) {  // a size past what a container can hold
+        return Reason::kOutOfMemory;
+    }
+}
 
 bool names_binary_stream(const std::string& name) { return name.find(".bin") != std::string::npos; }
 
@@ -54,34 +70,22 @@ Reason switch_binary_stream(RunContext& context) {
     return open_binary_stream(binary, name);
 }
 
-// Intake and conversion of the record's picture, once it is open.
-RecordOutcome convert_picture(RunContext& context, OpenPicture& picture) {
+// Picture intake up to the view conversion reads: open, header, verdict,
+// then the rectangle's pixels made ready. Nothing of the record is written
+// yet, so a reason other than kNotFound skips the record.
+Reason take_in_picture(RunContext& context, OpenPicture& picture, PictureView& view) {
     const JobRecord& record = context.record;
-    Reason reason = read_picture_header(picture, context.picture_buffers);
-    if (reason == Reason::kNotFound) {
-        report(reason, record.bitmap_name);
-        return RecordOutcome::kEndRun;
+    Reason reason = open_picture(record.bitmap_name, picture);
+    if (reason == Reason::kNone) {
+        reason = read_picture_header(picture, context.picture_buffers);
     }
-    reason = judge_picture(picture, record);
-    PictureView view;
+    if (reason == Reason::kNone) {
+        reason = judge_picture(picture, record);
+    }
     if (reason == Reason::kNone) {
         reason = prepare_picture(picture, record, context.picture_buffers, view);
     }
-    if (reason == Reason::kNotFound) {
-        report(reason, record.bitmap_name);
-        return RecordOutcome::kEndRun;
-    }
-    if (reason != Reason::kNone) {
-        report(reason, record.bitmap_name);  // the record is skipped
-        return RecordOutcome::kContinue;
-    }
-    reason = convert_record(record, view, context.outputs, context.pool);
-    if (reason != Reason::kNone) {
-        // The picture could no longer be read, or the pool is full.
-        report(reason, record.bitmap_name);
-        return RecordOutcome::kEndRun;
-    }
-    return RecordOutcome::kContinue;
+    return reason;
 }
 
 }  // namespace
@@ -89,21 +93,30 @@ RecordOutcome convert_picture(RunContext& context, OpenPicture& picture) {
 RecordOutcome process_record(RunContext& context) {
     const JobRecord& record = context.record;
     if (names_binary_stream(record.name)) {
-        Reason opened = switch_binary_stream(context);
+        Reason opened = out_of_memory_as_reason([&] { return switch_binary_stream(context); });
         if (opened != Reason::kNone) {
             report(opened, record.name);
             return RecordOutcome::kEndRun;
         }
     }
     OpenPicture picture;
-    Reason opened = open_picture(record.bitmap_name, picture);
-    if (opened != Reason::kNone) {
-        report(opened, record.bitmap_name);
-        return RecordOutcome::kEndRun;
+    PictureView view;
+    Reason reason = out_of_memory_as_reason([&] { return take_in_picture(context, picture, view); });
+    bool converting = reason == Reason::kNone;
+    if (converting) {
+        reason = out_of_memory_as_reason(
+            [&] { return convert_record(record, view, context.outputs, context.pool); });
     }
-    RecordOutcome outcome = convert_picture(context, picture);
     close_picture(picture);
-    return outcome;
+    if (reason == Reason::kNone) {
+        return RecordOutcome::kContinue;
+    }
+    report(reason, record.bitmap_name);
+    // Before conversion nothing of the record is written, so it is skipped
+    // unless its file is gone. Once conversion has begun its blocks stand
+    // part-way written: any reason (the picture can no longer be read, the
+    // pool is full or cannot grow) ends the run where it stands.
+    return converting || reason == Reason::kNotFound ? RecordOutcome::kEndRun : RecordOutcome::kContinue;
 }
 
 int finish_run(RunContext& context) {
@@ -117,26 +130,50 @@ int finish_run(RunContext& context) {
 int run_tool() {
     set_message_encoding(choose_message_encoding());
     RunContext context;
-    int opened = open_job_list(context.job_list, kJobListPath);
-    if (opened == kJobListTooLarge) {
-        report(Reason::kOutOfMemory, kJobListPath);
+    Reason reason = out_of_memory_as_reason([&] { return open_job_list(context.job_list, kJobListPath); });
+    if (reason != Reason::kNone) {
+        report(reason, kJobListPath);
         return kExitFailure;
     }
-    if (opened != 0) {
-        report(Reason::kNotFound, kJobListPath);
+    reason = out_of_memory_as_reason([&] {
+        if (out_open(context.outputs.text, kOutputPath, StreamMode::kText) != 0) {
+            return Reason::kCannotCreate;
+        }
+        context.pool = pool_init();  // the pattern table that output.txt ends with
+        return Reason::kNone;
+    });
+    if (reason != Reason::kNone) {
+        report(reason, kOutputPath);
+        out_close(context.outputs.text);
         return kExitFailure;
     }
-    if (out_open(context.outputs.text, kOutputPath, StreamMode::kText) != 0) {
-        report(Reason::kCannotCreate, kOutputPath);
-        return kExitFailure;
-    }
-    context.pool = pool_init();
-    while (read_job_record(context) != -1) {
+    for (;;) {
+        int fields = 0;
+        reason = out_of_memory_as_reason([&] {
+            fields = read_job_record(context);
+            return Reason::kNone;
+        });
+        if (reason != Reason::kNone) {
+            report(reason, kJobListPath);  // a token too long to hold
+            return end_run_early(context);
+        }
+        if (fields == -1) {
+            break;
+        }
         if (process_record(context) == RecordOutcome::kEndRun) {
             return end_run_early(context);
         }
     }
-    return finish_run(context);
+    int status = kExitComplete;
+    reason = out_of_memory_as_reason([&] {
+        status = finish_run(context);
+        return Reason::kNone;
+    });
+    if (reason != Reason::kNone) {
+        report(reason, kOutputPath);
+        return end_run_early(context);
+    }
+    return status;
 }
 
 }  // namespace tileconv

@@ -20,6 +20,11 @@ void out_write_buffer(OutStream& out) {
 }
 
 int out_open(OutStream& out, const std::string& path, StreamMode mode) {
+    // Memory first: an allocation that fails leaves no file open behind it.
+    if (!out.buffer) {
+        out.buffer = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
+    }
+    out.path = path;
     // Emptied at once: a run killed part-way leaves a short file, never new
     // bytes followed by an earlier run's tail, and a record that reads the
     // file it writes finds it empty rather than its old contents.
@@ -35,11 +40,7 @@ int out_open(OutStream& out, const std::string& path, StreamMode mode) {
     // Our own buffer does the batching; the stream's would only copy twice.
     std::setvbuf(file, nullptr, _IONBF, 0);
     out.file = file;
-    out.path = path;
     out.mode = mode;
-    if (!out.buffer) {
-        out.buffer = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
-    }
     out.used = 0;
     out.failed = false;
     return 0;

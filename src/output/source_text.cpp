@@ -1,6 +1,7 @@
 #include "output/source_text.h"
 
-#include <string>
+#include <charconv>
+#include <string_view>
 
 namespace tileconv {
 
@@ -20,41 +21,49 @@ void put_value_line(OutStream& out, const std::uint16_t* values, std::size_t cou
     out_commit(out, static_cast<std::size_t>(at - start));
 }
 
+// The writers put their text straight into the stream's buffer, piece by
+// piece, and ask for no memory of their own: a run that ran out of memory
+// can still end its output where it stands.
+
 // "START" + name + "[]={" and a line feed.
-std::string array_header(std::string_view start, std::string_view name) {
-    std::string line(start);
-    line += name;
-    line += format::kArrayOpen;
-    line += '\n';
-    return line;
+void put_array_header(OutStream& out, std::string_view start, std::string_view name) {
+    out_put_text(out, start);
+    out_put_text(out, name);
+    out_put_text(out, format::kArrayOpen);
+    out_put_text(out, "\n");
 }
 
-std::string array_footer() {
-    std::string line(format::kArrayClose);
-    line += '\n';
-    return line;
+void put_array_footer(OutStream& out) {
+    out_put_text(out, format::kArrayClose);
+    out_put_text(out, "\n");
 }
 
-std::string define_line(std::string_view prefix, std::string_view name, long long value) {
-    std::string line(prefix);
-    line += name;
-    line += ' ';
-    line += std::to_string(value);
-    line += '\n';
-    return line;
+// A signed decimal number, as %d writes it.
+void put_number(OutStream& out, long long value) {
+    char digits[24];
+    std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+    out_put_text(out, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+}
+
+void put_define_line(OutStream& out, std::string_view prefix, std::string_view name, long long value) {
+    out_put_text(out, prefix);
+    out_put_text(out, name);
+    out_put_text(out, " ");
+    put_number(out, value);
+    out_put_text(out, "\n");
 }
 
 }  // namespace
 
 void write_palette_block(OutStream& out, std::string_view name, const ColourWord (&colours)[16]) {
-    out_put_text(out, array_header(format::kPaletteStart, name));
+    put_array_header(out, format::kPaletteStart, name);
     put_value_line(out, colours, 8);
     put_value_line(out, colours + 8, 8);
-    out_put_text(out, array_footer());
+    put_array_footer(out);
 }
 
 void write_map_begin(OutStream& out, std::string_view name) {
-    out_put_text(out, array_header(format::kMapStart, name));
+    put_array_header(out, format::kMapStart, name);
 }
 
 void write_map_row_begin(OutStream& out) { out_put_text(out, "\t"); }
@@ -75,26 +84,26 @@ void write_map_words(OutStream& out, const std::int32_t* words, std::size_t coun
 
 void write_map_row_end(OutStream& out) { out_put_text(out, "\n"); }
 
-void write_map_end(OutStream& out) { out_put_text(out, array_footer()); }
+void write_map_end(OutStream& out) { put_array_footer(out); }
 
 void write_size_defines(OutStream& out, std::string_view name, std::int32_t width,
                         std::int32_t height) {
-    out_put_text(out, define_line(format::kWidthStart, name, (static_cast<long long>(width) + 7) / 8));
-    out_put_text(out, define_line(format::kHeightStart, name, (static_cast<long long>(height) + 7) / 8));
+    put_define_line(out, format::kWidthStart, name, (static_cast<long long>(width) + 7) / 8);
+    put_define_line(out, format::kHeightStart, name, (static_cast<long long>(height) + 7) / 8);
 }
 
 void write_pattern_block(OutStream& out, std::span<const Pattern> patterns) {
-    std::string count_line = "\n";
-    count_line += format::kCountStart;
-    count_line += std::to_string(patterns.size());
-    count_line += '\n';
-    out_put_text(out, count_line);
-    out_put_text(out, std::string(format::kTableOpen) + '\n');
+    out_put_text(out, "\n");
+    out_put_text(out, format::kCountStart);
+    put_number(out, static_cast<long long>(patterns.size()));
+    out_put_text(out, "\n");
+    out_put_text(out, format::kTableOpen);
+    out_put_text(out, "\n");
     for (const Pattern& pattern : patterns) {
         put_value_line(out, pattern.data(), format::kValuesPerPatternLine);
         put_value_line(out, pattern.data() + format::kValuesPerPatternLine, format::kValuesPerPatternLine);
     }
-    out_put_text(out, array_footer());
+    put_array_footer(out);
 }
 
 }  // namespace tileconv

@@ -1,0 +1,155 @@
+// A whole conversion run in this process with its N-th allocation made to
+// fail, for N = 1, 2, 3, ... until a run makes no more allocations than N:
+// every run ends with an ordinary status and the out-of-memory message
+// naming the file concerned, and leaves either a prefix of the complete
+// run's files or, for a record skipped before anything of it was written,
+// exactly the files of a run in which that record's picture is rejected.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "failing_allocator.h"
+#include "testkit/bmp_writer.h"
+#include "testkit/png_writer.h"
+#include "testkit/run_tool.h"
+
+namespace {
+
+// "メモリが足りません"
+const std::string kOutOfMemory = " \x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+
+const char* const kJob =
+    "a.bmp 0 0 256 128 plain\n"
+    "b.bmp 0 0 128 128 runs.bin\n"
+    "c.png 0 0 256 128 indexed\n";
+const char* const kPictures[] = {"a.bmp", "b.bmp", "c.png"};
+
+// The status given to a run that let an exception out.
+constexpr int kEscaped = 1000;
+
+struct RunFiles {
+    int status = -1;
+    std::string output;  // standard output
+    std::string text;    // output.txt
+    std::string binary;  // runs.bin
+    bool has_text = false;
+};
+
+// Random cells: 1280 distinct patterns over the three records, so the pool
+// outgrows its first memory and moves.
+void write_job(const testkit::ScratchDir& dir, int rejected_picture) {
+    std::mt19937 random(7);
+    testkit::BmpOptions rle;
+    rle.rle8 = true;
+    dir.write("a.bmp", testkit::bmp_bytes(testkit::random_picture(256, 128, 15, random)));
+    dir.write("b.bmp", testkit::bmp_bytes(testkit::random_picture(128, 128, 15, random), rle));
+    dir.write("c.png", testkit::png_bytes(testkit::random_picture(256, 128, 15, random)));
+    if (rejected_picture >= 0) {
+        dir.write(kPictures[rejected_picture], "not a picture");
+    }
+    dir.write("tilejob.txt", kJob);
+}
+
+// run_tool in `dir`, its standard output caught in a file there.
+RunFiles run_in(const testkit::ScratchDir& dir, long failing_allocation, bool& failed) {
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path);
+    std::fflush(stdout);
+    int saved_stdout = dup(STDOUT_FILENO);
+    int caught = open("stdout.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(caught, STDOUT_FILENO);
+    close(caught);
+
+    testkit::fail_allocation(failing_allocation);
+    RunFiles files;
+    try {
+        files.status = tileconv::run_tool();
+    } catch (...) {
+        files.status = kEscaped;
+    }
+    failed = testkit::stop_failing();
+
+    std::fflush(stdout);
+    dup2(saved_stdout, STDOUT_FILENO);
+    close(saved_stdout);
+    std::filesystem::current_path(before);
+    files.output = dir.read("stdout.bin");
+    files.has_text = dir.exists("output.txt");
+    files.text = dir.read("output.txt");
+    files.binary = dir.read("runs.bin");
+    return files;
+}
+
+RunFiles reference_run(int rejected_picture) {
+    testkit::ScratchDir dir;
+    write_job(dir, rejected_picture);
+    bool failed = false;
+    return run_in(dir, 0, failed);
+}
+
+bool is_prefix(const std::string& part, const std::string& whole) {
+    return part.size() <= whole.size() && whole.compare(0, part.size(), part) == 0;
+}
+
+TEST(AllocationFailure, EveryFailedAllocationEndsInItsMessage) {
+    const RunFiles complete = reference_run(-1);
+    ASSERT_EQ(complete.status, 0);
+    ASSERT_EQ(complete.output, "");
+    std::vector<RunFiles> skipped;
+    for (int k = 0; k < 3; ++k) {
+        skipped.push_back(reference_run(k));
+    }
+    long n = 1;
+    int ended = 0;
+    int skips = 0;
+    for (;; ++n) {
+        testkit::ScratchDir dir;
+        write_job(dir, -1);
+        bool failed = false;
+        RunFiles run = run_in(dir, n, failed);
+        if (!failed) {
+            // Past the run's last allocation: the complete run.
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(run.output, "");
+            EXPECT_EQ(run.text, complete.text);
+            EXPECT_EQ(run.binary, complete.binary);
+            break;
+        }
+        SCOPED_TRACE("allocation " + std::to_string(n) + ": " + run.output);
+        std::string file = run.output.size() > kOutOfMemory.size()
+                               ? run.output.substr(0, run.output.size() - kOutOfMemory.size())
+                               : "";
+        ASSERT_EQ(run.output, file + kOutOfMemory);
+        if (run.status == 0) {
+            // Skipped while its picture was taken in: nothing of it written.
+            int k = 0;
+            while (k < 3 && file != kPictures[k]) {
+                ++k;
+            }
+            ASSERT_LT(k, 3);
+            EXPECT_EQ(run.text, skipped[k].text);
+            EXPECT_EQ(run.binary, skipped[k].binary);
+            ++skips;
+            continue;
+        }
+        EXPECT_TRUE(run.status == 1 || run.status == 255) << run.status;
+        EXPECT_TRUE(file == "tilejob.txt" || file == "output.txt" || file == "runs.bin" || file == "a.bmp" ||
+                    file == "b.bmp" || file == "c.png");
+        EXPECT_TRUE(is_prefix(run.text, complete.text));
+        EXPECT_TRUE(is_prefix(run.binary, complete.binary));
+        ++ended;
+        ASSERT_LT(n, 100000);
+    }
+    std::printf("%ld allocations in a complete run: %d ended the run, %d skipped a record\n", n - 1, ended, skips);
+    EXPECT_GT(skips, 0);
+    EXPECT_GT(ended, 0);
+}
+
+}  // namespace
