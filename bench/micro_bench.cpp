@@ -7,11 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "cell_encoding.h"
 #include "convert/convert.h"
 #include "output/binary_stream.h"
 #include "output/out_stream.h"
 #include "output/source_text.h"
 #include "pool/pattern_pool.h"
+#include "pool_lookups.h"
+#include "tileconv/format.h"
 
 namespace {
 
@@ -149,7 +152,7 @@ BENCHMARK(BM_EncodeCells);
 // Map rows of 512 words as record conversion writes them, to /dev/null.
 void BM_WriteMapWords(benchmark::State& state) {
     tileconv::OutStream out;
-    if (tileconv::out_open(out, "/dev/null", tileconv::StreamMode::kText) != 0) {
+    if (tileconv::out_open(out, "/dev/null", tileconv::StreamMode::kText) != tileconv::Reason::kNone) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }
@@ -173,11 +176,11 @@ BENCHMARK(BM_WriteMapWords);
 // The pattern block of a pool of 16384 patterns, text only.
 void BM_WritePatternBlock(benchmark::State& state) {
     PatternPool pool = tileconv::pool_init();
-    for (const Pattern& cell : random_cells(tileconv::kMaxPatterns - 1, 4)) {
+    for (const Pattern& cell : random_cells(tileconv::format::kMaxPatterns - 1, 4)) {
         tileconv::find_or_add_pattern(pool, cell);
     }
     tileconv::OutStream out;
-    if (tileconv::out_open(out, "/dev/null", tileconv::StreamMode::kText) != 0) {
+    if (tileconv::out_open(out, "/dev/null", tileconv::StreamMode::kText) != tileconv::Reason::kNone) {
         state.SkipWithError("cannot open /dev/null");
         return;
     }

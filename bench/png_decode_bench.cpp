@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/png_reader.h"
+#include "png_picture.h"
 
 namespace {
 
@@ -190,8 +190,9 @@ std::uint64_t decode_tileconv(const std::string& path) {
     tileconv::PngHeader header;
     std::vector<std::uint8_t> pixels;
     std::uint64_t sum = 0;
-    if (tileconv::read_png_header(fd, size, header) == tileconv::Reason::kNone &&
-        tileconv::decode_png_window(fd, size, header, {0, header.height, 0, header.width}, pixels) ==
+    tileconv::PictureFile file{fd, nullptr, size};
+    if (tileconv::read_png_header(file, header) == tileconv::Reason::kNone &&
+        tileconv::decode_png_window(file, header, {0, header.height, 0, header.width}, pixels) ==
             tileconv::Reason::kNone) {
         sum = pixels[0];
     } else {

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <vector>
 
-#include "bitmap/bitmap.h"
-#include "bitmap/intake.h"
 #include "convert/convert.h"
+#include "loaded_bitmap.h"
+#include "picture/intake.h"
 #include "fuzz_bodies.h"
 #include "pool/pattern_pool.h"
+#include "pool_lookups.h"
+#include "tileconv/format.h"
 
 namespace tileconv::fuzz {
 
@@ -47,43 +49,40 @@ const char* bitmap_record_one(const std::uint8_t* data, std::size_t size) {
     LoadedBitmap bitmap;
     // An exact-size copy, so that a read one byte past the file is caught.
     set_bitmap_bytes(bitmap, std::vector<std::uint8_t>(data + 16, data + size));
-    OpenPicture picture;
-    picture.file = bitmap_file(bitmap);
-    PictureBuffers buffers;
-    if (read_picture_header(picture, buffers) != Reason::kNone) {
+    Pictures reader = make_picture_reader();
+    open_loaded_picture(*reader, bitmap);
+    Reason header = read_picture_header(*reader);
+    if (header == Reason::kNotFound) {
         return "a file held in memory could not be read";
     }
-    if (judge_picture(picture, record) != Reason::kNone) {
+    if (header != Reason::kNone || judge_picture(*reader, record) != Reason::kNone) {
         return nullptr;
     }
     PictureView view;
-    Reason prepared = prepare_picture(picture, record, buffers, view);
+    Reason prepared = prepare_picture(*reader, record, view);
     if (prepared == Reason::kNotFound) {
         return "a file held in memory could not be read";
     }
     if (prepared != Reason::kNone) {
         return nullptr;
     }
-    if (record.width > 0 && record.height > 0 && view.file == nullptr) {
-        return "a record with cells was accepted without pixels";
-    }
     Outputs outputs;
-    if (out_open(outputs.text, "/dev/null", StreamMode::kText) != 0) {
+    if (out_open(outputs.text, "/dev/null", StreamMode::kText) != Reason::kNone) {
         return "cannot open /dev/null";
     }
     PatternPool pool = pool_init();
     Reason converted = convert_record(record, view, outputs, pool);
-    int closed = out_close(outputs.text);
+    Reason closed = out_close(outputs.text);
     if (converted == Reason::kNotFound) {
         return "a file held in memory could not be read";
     }
-    if (converted != Reason::kNone && pool_count(pool) != kMaxPatterns) {
+    if (converted != Reason::kNone && pool_count(pool) != format::kMaxPatterns) {
         return "a conversion failed with room left in the pool";
     }
-    if (pool_count(pool) < 1 || pool_count(pool) > kMaxPatterns) {
+    if (pool_count(pool) < 1 || pool_count(pool) > format::kMaxPatterns) {
         return "the pool count left its range";
     }
-    if (closed != 0) {
+    if (closed != Reason::kNone) {
         return "writing to /dev/null failed";
     }
     return nullptr;

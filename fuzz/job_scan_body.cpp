@@ -2,7 +2,7 @@
 // never touches a field it did not convert, and leaves no blank in a token.
 #include <string>
 
-#include "driver/job_scan.h"
+#include "job_scan.h"
 #include "fuzz_bodies.h"
 
 namespace tileconv::fuzz {

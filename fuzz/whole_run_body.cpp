@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/job_scan.h"
+#include "job_scan.h"
 #include "driver/run.h"
 #include "fuzz_bodies.h"
 

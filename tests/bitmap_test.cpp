@@ -1,10 +1,41 @@
 #include <gtest/gtest.h>
 
-#include "bitmap/bitmap.h"
-#include "bitmap/rle8.h"
+#include <vector>
+
+#include "bmp.h"
+#include "rle8.h"
 
 namespace tileconv {
 namespace {
+
+std::int64_t stored_row_stride(std::int32_t width, std::uint16_t bits) { return bmp::row_stride(width, bits); }
+
+// A window in the file's own terms: stored rows counted from the bottom row.
+struct RleWindow {
+    std::int64_t first_row = 0;
+    std::int64_t rows = 0;
+    std::int64_t first_column = 0;
+    std::int64_t columns = 0;
+};
+
+// The window's pixels as the file stores them, bottom row first.
+std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                                      std::int64_t height, const RleWindow& stored) {
+    PictureWindow window{height - stored.first_row - stored.rows, stored.rows, stored.first_column, stored.columns};
+    std::vector<std::uint8_t> top_first;
+    decode_rle8_into(data, size, width, height, window, top_first);
+    std::vector<std::uint8_t> bottom_first;
+    for (std::int64_t row = stored.rows - 1; row >= 0; --row) {
+        auto start = top_first.begin() + row * stored.columns;
+        bottom_first.insert(bottom_first.end(), start, start + stored.columns);
+    }
+    return bottom_first;
+}
+
+std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                                      std::int64_t height) {
+    return decode_rle8(data, size, width, height, RleWindow{0, height, 0, width});
+}
 
 TEST(RowStride, RoundsEightBitRowsUpToFourBytes) {
     struct Case {

@@ -3,8 +3,10 @@
 #include <random>
 #include <vector>
 
-#include "bitmap/bitmap.h"
+#include "bmp.h"
+#include "cell_encoding.h"
 #include "convert/convert.h"
+#include "reader.h"
 
 namespace tileconv {
 namespace {
@@ -29,8 +31,7 @@ TEST(ColourWord, KeepsTheTopFourBitsOfEachComponent) {
 // otherwise, and a view of it from pixel (x, y) on.
 struct HeldPicture {
     std::vector<std::uint8_t> pixels;
-    PictureFile file;
-    std::vector<std::uint8_t> band;
+    Pictures reader = make_picture_reader();
     PictureView view;
 };
 
@@ -40,21 +41,20 @@ void hold_picture(HeldPicture& picture, int width, int height, const std::vector
     header.width = width;
     header.height = top_down ? -height : height;
     header.bits_per_pixel = 8;
-    picture.pixels.assign(static_cast<std::size_t>(stored_row_stride(width, 8) * height), 0);
+    picture.pixels.assign(static_cast<std::size_t>(bmp::row_stride(width, 8) * height), 0);
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             picture.pixels[static_cast<std::size_t>(pixel_offset(header, column, row))] =
                 top_down_rows[static_cast<std::size_t>(row * width + column)];
         }
     }
-    picture.file = PictureFile{-1, picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size())};
+    PictureReader& reader = *picture.reader;
+    reader.file = PictureFile{-1, picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size())};
+    start_bands(reader.bands, reader.file, pixel_offset(header, x, y),
+                pixel_offset(header, x, y + 1) - pixel_offset(header, x, y), 1, 1, reader.band);
     picture.view = PictureView{};
-    picture.view.file = &picture.file;
-    picture.view.band = &picture.band;
-    picture.view.top_left = pixel_offset(header, x, y);
-    picture.view.row_step = pixel_offset(header, x, y + 1) - pixel_offset(header, x, y);
-    picture.view.cell_rows = 1;
-    picture.view.cell_columns = 1;
+    picture.view.cells = CellGrid{1, 1};
+    picture.view.reader = &reader;
 }
 
 Pattern encode_cell(HeldPicture& picture) {

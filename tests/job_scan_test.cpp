@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/job_scan.h"
+#include "job_scan.h"
 
 namespace tileconv {
 namespace {

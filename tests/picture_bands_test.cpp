@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <string>
 
-#include "bitmap/intake.h"
 #include "convert/convert.h"
+#include "picture/intake.h"
+#include "pool_lookups.h"
+#include "reader.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
 
@@ -28,17 +30,15 @@ testkit::Picture banded_picture() {
 }
 
 struct OpenRecord {
-    OpenPicture picture;
-    PictureBuffers buffers;
+    Pictures reader = make_picture_reader();
     PictureView view;
-    ~OpenRecord() { close_picture(picture); }
 };
 
 void open_record(const std::string& path, const JobRecord& record, OpenRecord& open) {
-    ASSERT_EQ(open_picture(path, open.picture), Reason::kNone);
-    ASSERT_EQ(read_picture_header(open.picture, open.buffers), Reason::kNone);
-    ASSERT_EQ(judge_picture(open.picture, record), Reason::kNone);
-    ASSERT_EQ(prepare_picture(open.picture, record, open.buffers, open.view), Reason::kNone);
+    ASSERT_EQ(open_picture(*open.reader, path), Reason::kNone);
+    ASSERT_EQ(read_picture_header(*open.reader), Reason::kNone);
+    ASSERT_EQ(judge_picture(*open.reader, record), Reason::kNone);
+    ASSERT_EQ(prepare_picture(*open.reader, record, open.view), Reason::kNone);
 }
 
 TEST(PictureBands, EveryPixelRowOfEveryBandIsWhereConversionReadsIt) {
@@ -55,7 +55,7 @@ TEST(PictureBands, EveryPixelRowOfEveryBandIsWhereConversionReadsIt) {
         record.height = 8 * 11 + 1;  // twelve cell rows, the last reaching row 98
         OpenRecord open;
         open_record((dir.path / "p.bmp").string(), record, open);
-        ASSERT_EQ(open.view.band_cell_rows, 4);
+        ASSERT_EQ(open.reader->bands.band_cell_rows, 4);
         for (std::int64_t cell_row = 0; cell_row < 12; ++cell_row) {
             const std::uint8_t* rows[8];
             ASSERT_EQ(picture_cell_rows(open.view, cell_row, rows), Reason::kNone);
@@ -67,7 +67,7 @@ TEST(PictureBands, EveryPixelRowOfEveryBandIsWhereConversionReadsIt) {
                 }
             }
         }
-        EXPECT_LE(open.buffers.band.size(), std::size_t{300} << 10) << "one band at a time";
+        EXPECT_LE(open.reader->band.size(), std::size_t{300} << 10) << "one band at a time";
     }
 }
 
@@ -95,10 +95,10 @@ TEST(PictureBands, AFileThatShrinksBetweenTwoBandsIsAFileThatCannotBeRead) {
     open_record(path, record, again);
     std::filesystem::resize_file(path, 100);
     Outputs outputs;
-    ASSERT_EQ(out_open(outputs.text, (dir.path / "output.txt").string(), StreamMode::kText), 0);
+    ASSERT_EQ(out_open(outputs.text, (dir.path / "output.txt").string(), StreamMode::kText), Reason::kNone);
     PatternPool pool = pool_init();
     EXPECT_EQ(convert_record(record, again.view, outputs, pool), Reason::kNotFound);
-    EXPECT_EQ(out_close(outputs.text), 0);
+    EXPECT_EQ(out_close(outputs.text), Reason::kNone);
     std::string text = dir.read("output.txt");
     EXPECT_TRUE(text.ends_with("unsigned short []={\r\n\t")) << text.substr(text.size() - 40);
     EXPECT_EQ(pool_count(pool), 1);

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pool/pattern_pool.h"
+#include "pool_lookups.h"
+#include "tileconv/format.h"
 
 namespace tileconv {
 namespace {
@@ -197,7 +199,7 @@ TEST(PoolEquivalence, FillsToTheLimitAndRefusesPastItLikeTheScan) {
     std::size_t step = 0;
     // Dense random cells are new almost always; every fourth cell is a repeat
     // or mirrored copy, which must keep finding its pattern once the pool is full.
-    while (pool_count(reference) < kMaxPatterns) {
+    while (pool_count(reference) < format::kMaxPatterns) {
         Pattern cell = step % 4 == 3 ? source.next() : source.remember(source.fresh());
         ASSERT_TRUE(same_answer(indexed, reference, cell, step++));
     }
@@ -211,7 +213,7 @@ TEST(PoolEquivalence, FillsToTheLimitAndRefusesPastItLikeTheScan) {
     }
     EXPECT_GT(refused, 100);
     expect_same_pools(indexed, reference);
-    EXPECT_EQ(pool_count(indexed), kMaxPatterns);
+    EXPECT_EQ(pool_count(indexed), format::kMaxPatterns);
 }
 
 // Cells looked up in runs, as record conversion does, must get the scan's
@@ -251,7 +253,7 @@ TEST(PoolEquivalence, RunsOfCellsGiveTheScansWordsAndStopWhereThePoolIsFull) {
         }
         expect_same_pools(indexed, reference);
         if (to_the_limit) {
-            EXPECT_EQ(pool_count(indexed), kMaxPatterns);
+            EXPECT_EQ(pool_count(indexed), format::kMaxPatterns);
             EXPECT_GT(stops, 0);
         }
     }

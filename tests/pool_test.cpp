@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "pool/pattern_pool.h"
+#include "pool_lookups.h"
+#include "tileconv/format.h"
 
 namespace tileconv {
 namespace {
@@ -109,7 +111,7 @@ Pattern numbered_cell(int k) {
 
 TEST(PatternPool, GrowsOnePatternPerAdditionUpToTheLimit) {
     PatternPool pool = pool_init();
-    for (int k = 1; k < kMaxPatterns; ++k) {
+    for (int k = 1; k < format::kMaxPatterns; ++k) {
         ASSERT_EQ(find_or_add_pattern(pool, numbered_cell(k)), k);
         ASSERT_EQ(pool_count(pool), k + 1);
         ASSERT_EQ(pool_patterns(pool).size(), static_cast<std::size_t>(k + 1));

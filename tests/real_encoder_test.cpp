@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "driver/messages.h"
+#include "messages.h"
 #include "real_world_kit.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"

@@ -5,6 +5,7 @@
 #include "output/binary_stream.h"
 #include "output/source_text.h"
 #include "pool/pattern_pool.h"
+#include "pool_lookups.h"
 #include "testkit/run_tool.h"
 
 namespace tileconv {
@@ -17,9 +18,9 @@ std::string written_text(Write write) {
     testkit::ScratchDir dir;
     std::string path = (dir.path / "out.txt").string();
     OutStream out;
-    EXPECT_EQ(out_open(out, path, StreamMode::kText), 0);
+    EXPECT_EQ(out_open(out, path, StreamMode::kText), Reason::kNone);
     write(out);
-    EXPECT_EQ(out_close(out), 0);
+    EXPECT_EQ(out_close(out), Reason::kNone);
     return dir.read("out.txt");
 }
 

@@ -5,8 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "tileconv/format.h"
-
 namespace tileconv {
 
 // One 8x8 cell at 4 bits per pixel. Words 2r and 2r+1 hold row r (0 = top),
@@ -18,11 +16,6 @@ using Pattern = std::array<std::uint16_t, 16>;
 // Bits 0-13 pattern index, bit 14 left-right mirror, bit 15 top-bottom mirror
 // (the constants are in tileconv/format.h).
 using MapWord = std::uint16_t;
-
-inline constexpr MapWord kMirrorLeftRight = format::kMirrorLeftRight;
-inline constexpr MapWord kMirrorTopBottom = format::kMirrorTopBottom;
-inline constexpr MapWord kMirrorBoth = format::kMirrorBoth;
-inline constexpr int kMaxPatterns = format::kMaxPatterns;
 
 // 0x0RGB, four bits per component.
 using ColourWord = std::uint16_t;
@@ -41,5 +34,24 @@ struct JobRecord {
     std::int32_t height = 0;
     std::string name;
 };
+
+// The cells of a record's rectangle: (size + 7) / 8 columns and rows. A side
+// of zero or fewer pixels has no cells and the other side keeps its count, so
+// a rectangle 0 pixels wide and 16 high still has two rows, of no cells: its
+// map block is two empty rows, and no pixel of the picture is read.
+struct CellGrid {
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+};
+
+inline CellGrid cell_grid_keeping_empty_rows(const JobRecord& record) {
+    CellGrid grid;
+    grid.columns = record.width > 0 ? (static_cast<std::int64_t>(record.width) + 7) / 8 : 0;
+    grid.rows = record.height > 0 ? (static_cast<std::int64_t>(record.height) + 7) / 8 : 0;
+    return grid;
+}
+
+// Whether any pixel of the picture is read for the grid.
+inline bool grid_reads_pixels(const CellGrid& grid) { return grid.columns > 0 && grid.rows > 0; }
 
 }  // namespace tileconv

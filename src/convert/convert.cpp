@@ -9,6 +9,7 @@
 #define TILECONV_HAS_SSSE3_PATH 1
 #endif
 
+#include "cell_encoding.h"
 #include "output/source_text.h"
 
 namespace tileconv {
@@ -148,8 +149,8 @@ Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& ou
     write_palette_block(out, record.name, picture.colours);
 
     // Cell rows start at y, y+8, ... while below y + height; likewise columns.
-    std::int64_t rows = record.height > 0 ? (static_cast<std::int64_t>(record.height) + 7) / 8 : 0;
-    std::int64_t columns = record.width > 0 ? (static_cast<std::int64_t>(record.width) + 7) / 8 : 0;
+    std::int64_t rows = picture.cells.rows;
+    std::int64_t columns = picture.cells.columns;
     write_map_begin(out, record.name);
     // A row of cells goes through in runs: the run's cells are encoded, then
     // looked up in order, then their map words written.
@@ -173,10 +174,11 @@ Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& ou
             for (const std::uint8_t*& at : pixel_rows) {
                 at += 8 * run;
             }
-            std::size_t looked_up = pool_look_up(pool, cells, run, words);
+            std::size_t looked_up = 0;
+            Reason full = pool_look_up(pool, cells, run, words, looked_up);
             put_map_words(outputs, words, looked_up);
-            if (looked_up < run) {
-                return Reason::kTooManyPatterns;
+            if (full != Reason::kNone) {
+                return full;
             }
         }
         write_map_row_end(out);

@@ -1,4 +1,4 @@
-#include "driver/job_scan.h"
+#include "job_scan.h"
 
 #include <sys/stat.h>
 

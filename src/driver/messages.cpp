@@ -1,4 +1,4 @@
-#include "driver/messages.h"
+#include "messages.h"
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -13,29 +13,31 @@ namespace {
 
 // Indexed by Reason, in its order.
 constexpr MessageText kMessages[] = {
-    {"", "", MessageLayout::kAlone},  // kNone: no message
+    {"", "", MessageLayout::kAlone, RunEffect::kNone},  // kNone: no message
     // kNotFound: "が見つかりません"
-    {kMsgNotFound, "が見つかりません", MessageLayout::kAfterName},
+    {kMsgNotFound, "が見つかりません", MessageLayout::kAfterName, RunEffect::kEndRun},
     // kCannotCreate: "を作成できません"
-    {kMsgCannotCreate, "を作成できません", MessageLayout::kAfterName},
+    {kMsgCannotCreate, "を作成できません", MessageLayout::kAfterName, RunEffect::kEndRun},
     // kCannotWrite: "に書き込めません"
-    {kMsgCannotWrite, "に書き込めません", MessageLayout::kAfterName},
+    {kMsgCannotWrite, "に書き込めません", MessageLayout::kAfterName, RunEffect::kFailAtEnd},
     // kNotBmp: "は BMP fileではありません"
-    {kMsgNotBmp, "は BMP fileではありません", MessageLayout::kAfterNameAndBlank},
+    {kMsgNotBmp, "は BMP fileではありません", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
     // kNot256Colours: "２５６色ではありません"
-    {kMsgNot256Colours, "２５６色ではありません", MessageLayout::kAlone},
+    {kMsgNot256Colours, "２５６色ではありません", MessageLayout::kAlone, RunEffect::kSkipRecord},
     // kCompressed: "は圧縮されているため変換できません"
-    {kMsgCompressed, "は圧縮されているため変換できません", MessageLayout::kAfterNameAndBlank},
+    {kMsgCompressed, "は圧縮されているため変換できません", MessageLayout::kAfterNameAndBlank,
+     RunEffect::kSkipRecord},
     // kOutsidePicture: "の指定範囲が画像からはみ出しています"
-    {kMsgOutsidePicture, "の指定範囲が画像からはみ出しています", MessageLayout::kAfterNameAndBlank},
+    {kMsgOutsidePicture, "の指定範囲が画像からはみ出しています", MessageLayout::kAfterNameAndBlank,
+     RunEffect::kSkipRecord},
     // kCutShort: "のデータが途中で切れています"
-    {kMsgCutShort, "のデータが途中で切れています", MessageLayout::kAfterNameAndBlank},
+    {kMsgCutShort, "のデータが途中で切れています", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
     // kBroken: "のデータが壊れています"
-    {kMsgBroken, "のデータが壊れています", MessageLayout::kAfterNameAndBlank},
+    {kMsgBroken, "のデータが壊れています", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
     // kOutOfMemory: "メモリが足りません"
-    {kMsgOutOfMemory, "メモリが足りません", MessageLayout::kAfterNameAndBlank},
+    {kMsgOutOfMemory, "メモリが足りません", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
     // kTooManyPatterns: "パターン数が上限の16384を超えました"
-    {kMsgTooManyPatterns, "パターン数が上限の16384を超えました", MessageLayout::kAlone},
+    {kMsgTooManyPatterns, "パターン数が上限の16384を超えました", MessageLayout::kAlone, RunEffect::kEndRun},
 };
 
 static_assert(sizeof kMessages / sizeof kMessages[0] == static_cast<std::size_t>(Reason::kTooManyPatterns) + 1,

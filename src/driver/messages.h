@@ -39,10 +39,21 @@ enum class MessageLayout {
     kAlone,              // text
 };
 
+// What a reason does to the run when a record meets it before any of the
+// record is written. (Once a record's blocks have begun, any reason ends the
+// run where it stands; before the first record, the run ends with status 1.)
+enum class RunEffect {
+    kNone,        // kNone: nothing went wrong
+    kSkipRecord,  // the record is left out, the run goes on
+    kEndRun,      // the run ends where it stands, status 255
+    kFailAtEnd,   // the run goes on and ends with status 1
+};
+
 struct MessageText {
     std::string_view shift_jis;
     std::string_view utf8;
     MessageLayout layout;
+    RunEffect effect;
 };
 
 // Shift_JIS bytes for pipes, files and terminals of other character sets;
@@ -57,7 +68,7 @@ MessageEncoding choose_message_encoding();
 // The encoding report() writes in; Shift_JIS until set.
 void set_message_encoding(MessageEncoding encoding);
 
-// The message for a reason (kNone has none).
+// The message for a reason (kNone has none) and what it does to the run.
 const MessageText& message_text(Reason reason);
 
 // Writes the message for `reason`, with `file_name` where its layout puts a

@@ -3,10 +3,10 @@
 #include <new>
 #include <stdexcept>
 
-#include "bitmap/intake.h"
 #include "convert/convert.h"
-#include "driver/job_scan.h"
-#include "driver/messages.h"
+#include "job_scan.h"
+#include "messages.h"
+#include "picture/intake.h"
 
 namespace tileconv {
 
@@ -36,12 +36,12 @@ bool names_binary_stream(const std::string& name) { return name.find(".bin") != 
 // false when one did.
 bool close_outputs(Outputs& outputs) {
     bool written = true;
-    if (close_binary_stream(outputs.binary) != Reason::kNone) {
-        report(Reason::kCannotWrite, outputs.binary.out.path);
+    if (Reason closed = close_binary_stream(outputs.binary); closed != Reason::kNone) {
+        report(closed, outputs.binary.out.path);
         written = false;
     }
-    if (out_close(outputs.text) != 0) {
-        report(Reason::kCannotWrite, outputs.text.path);
+    if (Reason closed = out_close(outputs.text); closed != Reason::kNone) {
+        report(closed, outputs.text.path);
         written = false;
     }
     return written;
@@ -63,27 +63,27 @@ Reason switch_binary_stream(RunContext& context) {
         binary.binary_on = 1;
         return Reason::kNone;
     }
-    if (close_binary_stream(binary) != Reason::kNone) {
-        report(Reason::kCannotWrite, binary.out.path);
+    if (Reason closed = close_binary_stream(binary); closed != Reason::kNone) {
+        report(closed, binary.out.path);
         binary.earlier_file_failed = true;
     }
     return open_binary_stream(binary, name);
 }
 
 // Picture intake up to the view conversion reads: open, header, verdict,
-// then the rectangle's pixels made ready. Nothing of the record is written
-// yet, so a reason other than kNotFound skips the record.
-Reason take_in_picture(RunContext& context, OpenPicture& picture, PictureView& view) {
+// then the rectangle's pixels made ready. Nothing of the record is written.
+Reason take_in_picture(RunContext& context, PictureView& view) {
+    PictureReader& reader = *context.pictures;
     const JobRecord& record = context.record;
-    Reason reason = open_picture(record.bitmap_name, picture);
+    Reason reason = open_picture(reader, record.bitmap_name);
     if (reason == Reason::kNone) {
-        reason = read_picture_header(picture, context.picture_buffers);
+        reason = read_picture_header(reader);
     }
     if (reason == Reason::kNone) {
-        reason = judge_picture(picture, record);
+        reason = judge_picture(reader, record);
     }
     if (reason == Reason::kNone) {
-        reason = prepare_picture(picture, record, context.picture_buffers, view);
+        reason = prepare_picture(reader, record, view);
     }
     return reason;
 }
@@ -93,30 +93,31 @@ Reason take_in_picture(RunContext& context, OpenPicture& picture, PictureView& v
 RecordOutcome process_record(RunContext& context) {
     const JobRecord& record = context.record;
     if (names_binary_stream(record.name)) {
-        Reason opened = out_of_memory_as_reason([&] { return switch_binary_stream(context); });
-        if (opened != Reason::kNone) {
-            report(opened, record.name);
+        // The stream is on from here: a file it cannot write to ends the run,
+        // whatever the reason, as the record's words would have nowhere to go.
+        Reason switched = out_of_memory_as_reason([&] { return switch_binary_stream(context); });
+        if (switched != Reason::kNone) {
+            report(switched, record.name);
             return RecordOutcome::kEndRun;
         }
     }
-    OpenPicture picture;
     PictureView view;
-    Reason reason = out_of_memory_as_reason([&] { return take_in_picture(context, picture, view); });
-    bool converting = reason == Reason::kNone;
-    if (converting) {
+    Reason reason = out_of_memory_as_reason([&] { return take_in_picture(context, view); });
+    bool begun = false;  // whether the record's blocks have begun in output.txt
+    if (reason == Reason::kNone) {
+        begun = true;
         reason = out_of_memory_as_reason(
             [&] { return convert_record(record, view, context.outputs, context.pool); });
     }
-    close_picture(picture);
+    close_picture(*context.pictures);
     if (reason == Reason::kNone) {
         return RecordOutcome::kContinue;
     }
     report(reason, record.bitmap_name);
-    // Before conversion nothing of the record is written, so it is skipped
-    // unless its file is gone. Once conversion has begun its blocks stand
-    // part-way written: any reason (the picture can no longer be read, the
-    // pool is full or cannot grow) ends the run where it stands.
-    return converting || reason == Reason::kNotFound ? RecordOutcome::kEndRun : RecordOutcome::kContinue;
+    // A record whose blocks stand part-way written cannot be skipped: the
+    // run ends where it stands, whatever the reason.
+    bool ends_run = begun || message_text(reason).effect == RunEffect::kEndRun;
+    return ends_run ? RecordOutcome::kEndRun : RecordOutcome::kContinue;
 }
 
 int finish_run(RunContext& context) {
@@ -135,12 +136,15 @@ int run_tool() {
         report(reason, kJobListPath);
         return kExitFailure;
     }
+    // Nothing is converted unless all a run needs from the start is there:
+    // output.txt, the pool with its blank pattern, the picture reader.
     reason = out_of_memory_as_reason([&] {
-        if (out_open(context.outputs.text, kOutputPath, StreamMode::kText) != 0) {
-            return Reason::kCannotCreate;
+        Reason opened = out_open(context.outputs.text, kOutputPath, StreamMode::kText);
+        if (opened == Reason::kNone) {
+            context.pool = pool_init();  // the pattern table that output.txt ends with
+            context.pictures = make_picture_reader();
         }
-        context.pool = pool_init();  // the pattern table that output.txt ends with
-        return Reason::kNone;
+        return opened;
     });
     if (reason != Reason::kNone) {
         report(reason, kOutputPath);

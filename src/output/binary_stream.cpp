@@ -8,7 +8,7 @@ bool binary_stream_is_open_on(const BinaryStream& stream, const std::string& nam
 
 Reason open_binary_stream(BinaryStream& stream, const std::string& name) {
     stream.binary_on = 1;
-    return out_open(stream.out, name, StreamMode::kBinary) == 0 ? Reason::kNone : Reason::kCannotCreate;
+    return out_open(stream.out, name, StreamMode::kBinary);
 }
 
 void binary_put_words(BinaryStream& stream, const std::int32_t* words, std::size_t count) {
@@ -37,7 +37,7 @@ Reason close_binary_stream(BinaryStream& stream) {
     if (!out_is_open(stream.out)) {
         return Reason::kNone;
     }
-    return out_close(stream.out) == 0 ? Reason::kNone : Reason::kCannotWrite;
+    return out_close(stream.out);
 }
 
 }  // namespace tileconv

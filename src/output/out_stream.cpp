@@ -19,7 +19,7 @@ void out_write_buffer(OutStream& out) {
     out.used = 0;
 }
 
-int out_open(OutStream& out, const std::string& path, StreamMode mode) {
+Reason out_open(OutStream& out, const std::string& path, StreamMode mode) {
     // Memory first: an allocation that fails leaves no file open behind it.
     if (!out.buffer) {
         out.buffer = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
@@ -30,12 +30,12 @@ int out_open(OutStream& out, const std::string& path, StreamMode mode) {
     // file it writes finds it empty rather than its old contents.
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return -1;
+        return Reason::kCannotCreate;
     }
     std::FILE* file = fdopen(fd, "wb");
     if (file == nullptr) {
         close(fd);
-        return -1;
+        return Reason::kCannotCreate;
     }
     // Our own buffer does the batching; the stream's would only copy twice.
     std::setvbuf(file, nullptr, _IONBF, 0);
@@ -43,7 +43,7 @@ int out_open(OutStream& out, const std::string& path, StreamMode mode) {
     out.mode = mode;
     out.used = 0;
     out.failed = false;
-    return 0;
+    return Reason::kNone;
 }
 
 bool out_is_open(const OutStream& out) { return out.file != nullptr; }
@@ -80,9 +80,9 @@ void out_put_text(OutStream& out, std::string_view text) {
     }
 }
 
-int out_close(OutStream& out) {
+Reason out_close(OutStream& out) {
     if (out.file == nullptr) {
-        return 0;
+        return Reason::kNone;
     }
     out_write_buffer(out);
     if (std::fflush(out.file) != 0) {
@@ -92,7 +92,7 @@ int out_close(OutStream& out) {
         out.failed = true;
     }
     out.file = nullptr;
-    return out.failed ? -1 : 0;
+    return out.failed ? Reason::kCannotWrite : Reason::kNone;
 }
 
 }  // namespace tileconv

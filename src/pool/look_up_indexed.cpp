@@ -1,10 +1,12 @@
 // The tool converts with the indexed lookup.
-#include "pool/pattern_pool.h"
+#include "pool_lookups.h"
 
 namespace tileconv {
 
-std::size_t pool_look_up(PatternPool& pool, const Pattern* cells, std::size_t count, std::int32_t* words) {
-    return find_or_add_patterns(pool, cells, count, words);
+Reason pool_look_up(PatternPool& pool, const Pattern* cells, std::size_t count, std::int32_t* words,
+                    std::size_t& looked_up) {
+    looked_up = find_or_add_patterns(pool, cells, count, words);
+    return looked_up == count ? Reason::kNone : Reason::kTooManyPatterns;
 }
 
 }  // namespace tileconv

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <new>
 
-#include "pool/pool_memory.h"
-#include "pool/pool_store.h"
+#include "pool_memory.h"
+#include "pool_lookups.h"
+#include "pool_store.h"
+#include "tileconv/format.h"
 
 namespace tileconv {
 
@@ -62,7 +64,7 @@ std::uint64_t swap_rows(std::uint64_t x) { return std::rotl(x, 32); }
     return q;
 }
 
-bool same_lanes(const Lanes& a, const Lanes& b) {
+[[gnu::always_inline]] inline bool same_lanes(const std::uint64_t* a, const std::uint64_t* b) {
     return ((a[0] ^ b[0]) | (a[1] ^ b[1]) | (a[2] ^ b[2]) | (a[3] ^ b[3])) == 0;
 }
 
@@ -101,8 +103,8 @@ std::uint16_t slot_tag(std::uint64_t hash) {
     return static_cast<std::uint16_t>(((hash * 0xD1B54A32D192ED03ULL) >> 48) | 1);
 }
 
-constexpr std::uint16_t kFlagsInTestOrder[4] = {0, kMirrorLeftRight, kMirrorTopBottom, kMirrorBoth};
-static_assert(kMirrorLeftRight == 1 << 14 && kMirrorTopBottom == 2 << 14 && kMirrorBoth == 3 << 14);
+constexpr std::uint16_t kFlagsInTestOrder[4] = {0, format::kMirrorLeftRight, format::kMirrorTopBottom, format::kMirrorBoth};
+static_assert(format::kMirrorLeftRight == 1 << 14 && format::kMirrorTopBottom == 2 << 14 && format::kMirrorBoth == 3 << 14);
 
 // Memory comes in two steps, so a small job touches a few pages and a large
 // one takes few page faults: a small block for the first kSmallPatterns
@@ -115,7 +117,7 @@ constexpr std::int32_t kSmallPatterns = 1024;
 constexpr std::size_t kFirstSlots = 1024;
 // Every orientation of every pattern at most half fills the slots.
 constexpr std::size_t kSmallSlots = 8 * kSmallPatterns;
-constexpr std::size_t kLargeSlots = 8 * static_cast<std::size_t>(kMaxPatterns);
+constexpr std::size_t kLargeSlots = 8 * static_cast<std::size_t>(format::kMaxPatterns);
 static_assert((kLargeSlots & (kLargeSlots - 1)) == 0 && (kSmallSlots & (kSmallSlots - 1)) == 0);
 
 // A block of the pool's memory: the patterns, the slots, then the forms, which
@@ -164,7 +166,7 @@ void index_pattern(PoolStore& store, std::int32_t k) {
     for (unsigned f = 0; f < 4; ++f) {
         bool repeated = false;
         for (unsigned e = 0; e < f; ++e) {
-            repeated = repeated || same_lanes(forms[e], forms[f]);
+            repeated = repeated || same_lanes(forms[e].data(), forms[f].data());
         }
         if (!repeated) {
             hashes[f] = lanes_hash(forms[f]);
@@ -184,11 +186,10 @@ void index_pattern(PoolStore& store, std::int32_t k) {
     store.indexed = k + 1;
 }
 
-// Clears the slot table (now `slot_count` slots) and enters every pattern
-// again, in order.
-void rebuild_index(PoolStore& store, std::size_t slot_count) {
+// Enters every pattern, in order, into an empty slot table of `slot_count`
+// slots.
+void index_every_pattern(PoolStore& store, std::size_t slot_count) {
     store.slot_count = slot_count;
-    std::memset(static_cast<void*>(store.slots), 0, slot_count * sizeof(PoolSlot));
     store.used_slots = 0;
     store.indexed = 0;
     for (std::int32_t k = 0; k < store.count; ++k) {
@@ -196,24 +197,26 @@ void rebuild_index(PoolStore& store, std::size_t slot_count) {
     }
 }
 
+// Clears the slot table (now `slot_count` slots) and enters every pattern
+// again.
+void rebuild_index(PoolStore& store, std::size_t slot_count) {
+    std::memset(static_cast<void*>(store.slots), 0, slot_count * sizeof(PoolSlot));
+    index_every_pattern(store, slot_count);
+}
+
 // Moves the pool from its small block to the large one.
 void move_to_large_memory(PoolStore& store) {
-    Layout layout = layout_for(kMaxPatterns, kLargeSlots);
+    Layout layout = layout_for(format::kMaxPatterns, kLargeSlots);
     void* memory = allocate_pool_memory(layout.bytes, PoolMemoryKind::kHugePages);
     Pattern* small_patterns = store.patterns;
-    place(store, memory, layout, kMaxPatterns);
+    place(store, memory, layout, format::kMaxPatterns);
     std::memcpy(static_cast<void*>(store.patterns), small_patterns,
                 static_cast<std::size_t>(store.count) * sizeof(Pattern));
     release_pool_memory(store.small_memory, store.small_bytes, PoolMemoryKind::kSmallPages);
     store.small_memory = nullptr;
     store.large_memory = memory;
     store.large_bytes = layout.bytes;
-    store.slot_count = kLargeSlots;
-    store.used_slots = 0;
-    store.indexed = 0;
-    for (std::int32_t k = 0; k < store.count; ++k) {
-        index_pattern(store, k);
-    }
+    index_every_pattern(store, kLargeSlots);  // fresh memory: its slots are empty
 }
 
 // Brings the index up to date with the table: patterns appended by the
@@ -241,10 +244,6 @@ void catch_up_index(PoolStore& store) {
 // The orientation a slot's map word stands for.
 [[gnu::always_inline]] inline const std::uint64_t* form_of(const IndexView& view, std::uint16_t word) {
     return view.forms[4 * static_cast<std::size_t>(word & format::kIndexMask) + (word >> 14)];
-}
-
-[[gnu::always_inline]] inline bool same_form(const std::uint64_t* form, const Lanes& lanes) {
-    return ((form[0] ^ lanes[0]) | (form[1] ^ lanes[1]) | (form[2] ^ lanes[2]) | (form[3] ^ lanes[3])) == 0;
 }
 
 // The forms of a pattern are worked out the first time a cell's hash leads
@@ -277,7 +276,7 @@ void catch_up_index(PoolStore& store) {
             if (is_unfilled(form)) {
                 form = fill_forms(store, entry.word);
             }
-            if (same_form(form, lanes)) {
+            if (same_lanes(form, lanes.data())) {
                 return entry.word;
             }
         }
@@ -299,7 +298,7 @@ constexpr std::size_t kPatternAhead = 16;
 }  // namespace
 
 bool pool_append(PoolStore& store, const Pattern& cell) {
-    if (store.count >= kMaxPatterns) {
+    if (store.count >= format::kMaxPatterns) {
         return false;
     }
     if (store.count == store.capacity) {

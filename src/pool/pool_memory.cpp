@@ -1,4 +1,4 @@
-#include "pool/pool_memory.h"
+#include "pool_memory.h"
 
 #if defined(__linux__)
 #include <sys/mman.h>

@@ -1,6 +1,8 @@
 // The reference lookup: the definition every faster lookup must agree with.
 #include "pool/pattern_pool.h"
-#include "pool/pool_store.h"
+#include "pool_lookups.h"
+#include "pool_store.h"
+#include "tileconv/format.h"
 
 namespace tileconv {
 
@@ -52,13 +54,13 @@ std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell) {
             return k;
         }
         if (left_right_mirror(stored, cell)) {
-            return k | kMirrorLeftRight;
+            return k | format::kMirrorLeftRight;
         }
         if (top_bottom_mirror(stored, cell)) {
-            return k | kMirrorTopBottom;
+            return k | format::kMirrorTopBottom;
         }
         if (half_turn(stored, cell)) {
-            return k | kMirrorBoth;
+            return k | format::kMirrorBoth;
         }
     }
     if (!pool_append(store, cell)) {

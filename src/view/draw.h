@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "view/view_document.h"
+#include "tileconv/format.h"
+#include "view_document.h"
 
 namespace tileview {
 
@@ -22,10 +23,10 @@ inline int pattern_pixel(const Pattern& pattern, int x, int y) {
 // Pixel (x, y) of the cell a map word stands for: its pattern, turned by its
 // mirror flags.
 inline int map_cell_pixel(const std::vector<Pattern>& patterns, MapWord word, int x, int y) {
-    if ((word & tileconv::kMirrorLeftRight) != 0) {
+    if ((word & tileconv::format::kMirrorLeftRight) != 0) {
         x = 7 - x;
     }
-    if ((word & tileconv::kMirrorTopBottom) != 0) {
+    if ((word & tileconv::format::kMirrorTopBottom) != 0) {
         y = 7 - y;
     }
     return pattern_pixel(patterns[word & tileconv::format::kIndexMask], x, y);

@@ -1,10 +1,11 @@
-#include "view/html_page.h"
+#include "html_page.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "view/draw.h"
-#include "view/record_counts.h"
+#include "draw.h"
+#include "record_counts.h"
+#include "tileconv/format.h"
 
 namespace tileview {
 
@@ -184,7 +185,7 @@ void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const
 void append_totals(std::string& page, const ViewDocument& document, const RecordCounts& total) {
     page += "<section class=\"totals\" id=\"totals\">\n<h2>Totals</h2>\n";
     page += "<p>" + std::to_string(document.records.size()) + " records; patterns used: " +
-            std::to_string(document.patterns.size()) + " of " + std::to_string(tileconv::kMaxPatterns) +
+            std::to_string(document.patterns.size()) + " of " + std::to_string(tileconv::format::kMaxPatterns) +
             " (pattern 0 included).</p>\n";
     append_counts(page, total);
     page += "</section>\n";

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "view/view_document.h"
+#include "view_document.h"
 
 namespace tileview {
 

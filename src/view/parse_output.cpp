@@ -1,4 +1,4 @@
-#include "view/parse_output.h"
+#include "parse_output.h"
 
 #include <optional>
 #include <vector>
@@ -315,9 +315,9 @@ int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& 
     if (!count) {
         return fail(error, reader.number, "expected \"#define MAX_PCG n\"");
     }
-    if (*count < 1 || *count > tileconv::kMaxPatterns) {
+    if (*count < 1 || *count > tileconv::format::kMaxPatterns) {
         return fail(error, reader.number,
-                    "MAX_PCG must be 1 to " + std::to_string(tileconv::kMaxPatterns) +
+                    "MAX_PCG must be 1 to " + std::to_string(tileconv::format::kMaxPatterns) +
                         " (the table always holds the blank pattern 0, and map words have 14 "
                         "bits for the pattern number)");
     }

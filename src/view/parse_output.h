@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "view/view_document.h"
+#include "view_document.h"
 
 namespace tileview {
 

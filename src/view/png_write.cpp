@@ -1,4 +1,4 @@
-#include "view/png_write.h"
+#include "png_write.h"
 
 #include <spng.h>
 
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "view/draw.h"
+#include "draw.h"
 
 namespace tileview {
 

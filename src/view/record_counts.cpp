@@ -1,4 +1,4 @@
-#include "view/record_counts.h"
+#include "record_counts.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "view/view_document.h"
+#include "view_document.h"
 
 namespace tileview {
 

@@ -7,11 +7,11 @@
 #include <iostream>
 #include <set>
 
-#include "view/draw.h"
-#include "view/file_names.h"
-#include "view/html_page.h"
-#include "view/parse_output.h"
-#include "view/png_write.h"
+#include "draw.h"
+#include "file_names.h"
+#include "html_page.h"
+#include "parse_output.h"
+#include "png_write.h"
 
 namespace tileview {
 

@@ -21,8 +21,8 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
-#include "view/draw.h"
-#include "view/parse_output.h"
+#include "draw.h"
+#include "parse_output.h"
 #include "view_kit.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "view/draw.h"
+#include "draw.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "view/file_names.h"
+#include "file_names.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "view/html_page.h"
+#include "html_page.h"
 #include "view_kit.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "view/parse_output.h"
+#include "parse_output.h"
 
 #include <gtest/gtest.h>
 

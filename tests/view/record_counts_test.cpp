@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "view/record_counts.h"
+#include "record_counts.h"
 
 namespace {
 

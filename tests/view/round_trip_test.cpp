@@ -36,7 +36,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
-#include "view/parse_output.h"
+#include "parse_output.h"
 #include "view_kit.h"
 
 namespace {

@@ -1,13 +1,11 @@
-// Record conversion: a record's rectangle of a picture becomes the palette
-// block, the map block and the size defines; every 8x8 cell goes through the
-// shared pattern pool.
+// How a cell's 64 pixels become a Pattern: the definition, one cell at a
+// time, and the run of cells side by side that conversion encodes at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "bitmap/picture.h"
-#include "output/outputs.h"
-#include "pool/pattern_pool.h"
+#include "picture/intake.h"
 #include "tileconv/reason.h"
 #include "tileconv/shared_types.h"
 
@@ -23,14 +21,8 @@ Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]);
 // bytes. Uses the processor's fastest way.
 void encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells);
 
-// The cell at `cell_row`, `cell_column` of the view's rectangle. Cell rows
-// are read in order, so ask for them top to bottom.
+// For tests: the cell at `cell_row`, `cell_column` of the view's rectangle.
+// Cell rows are read in order, so ask for them top to bottom.
 Reason encode_cell(PictureView& picture, std::int64_t cell_row, std::int64_t cell_column, Pattern& cell);
-
-// Writes the record's blocks to output.txt and its map words, when the binary
-// stream is on, to that. kTooManyPatterns when a cell would need a pattern past
-// the limit, kNotFound when the picture can no longer be read; either way the
-// record is cut off where it stands and the run must end.
-Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& outputs, PatternPool& pool);
 
 }  // namespace tileconv

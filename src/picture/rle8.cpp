@@ -1,35 +1,37 @@
-#include "bitmap/rle8.h"
+#include "rle8.h"
 
 #include <algorithm>
 
 namespace tileconv {
 
 void decode_rle8_into(const std::uint8_t* data, std::size_t size, std::int64_t width, std::int64_t height,
-                      const RleWindow& window, std::vector<std::uint8_t>& picture) {
+                      const PictureWindow& window, std::vector<std::uint8_t>& picture) {
     picture.assign(static_cast<std::size_t>(window.rows * window.columns), 0);
-    std::int64_t column = 0;
-    std::int64_t row = 0;
-    std::size_t at = 0;
-    // Rows and columns past the window are dropped like those past the picture.
-    std::int64_t end_row = std::min(height, window.first_row + window.rows);
+    // The data runs bottom row first: stored row r is picture row
+    // height - 1 - r. Stored rows above the window's top are never needed.
+    std::int64_t first_stored = height - (window.first_row + window.rows);
+    std::int64_t end_stored = std::min(height, height - window.first_row);
     std::int64_t end_column = std::min(width, window.first_column + window.columns);
+    std::int64_t column = 0;
+    std::int64_t row = 0;  // stored row
+    std::size_t at = 0;
 
     // Puts `count` pixels of `index` at the current position, keeping only
     // those inside the window.
     auto put_run = [&](std::int64_t count, std::uint8_t index) {
-        if (row >= window.first_row) {
+        if (row >= first_stored) {
             std::int64_t from = std::max(column, window.first_column);
             std::int64_t to = std::min(column + count, end_column);
             if (from < to) {
-                std::fill_n(picture.begin() + (row - window.first_row) * window.columns +
-                                (from - window.first_column),
-                            to - from, index);
+                std::int64_t window_row = height - 1 - row - window.first_row;
+                std::fill_n(picture.begin() + window_row * window.columns + (from - window.first_column), to - from,
+                            index);
             }
         }
         column += count;
     };
 
-    while (row < end_row && size - at >= 2) {
+    while (row < end_stored && size - at >= 2) {
         std::uint8_t first = data[at];
         std::uint8_t second = data[at + 1];
         at += 2;
@@ -37,19 +39,19 @@ void decode_rle8_into(const std::uint8_t* data, std::size_t size, std::int64_t w
             put_run(first, second);
             continue;
         }
-        if (second == 0) {
+        if (second == 0) {  // end of line
             ++row;
             column = 0;
-        } else if (second == 1) {
+        } else if (second == 1) {  // end of bitmap
             break;
-        } else if (second == 2) {
+        } else if (second == 2) {  // move right and up
             if (size - at < 2) {
                 break;
             }
             column += data[at];
             row += data[at + 1];
             at += 2;
-        } else {
+        } else {  // a literal run, padded to a whole 16-bit word
             std::size_t count = second;
             std::size_t available = std::min(count, size - at);
             for (std::size_t i = 0; i < available; ++i) {
@@ -62,19 +64,6 @@ void decode_rle8_into(const std::uint8_t* data, std::size_t size, std::int64_t w
             at = std::min(at, size);
         }
     }
-}
-
-std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
-                                      std::int64_t width, std::int64_t height,
-                                      const RleWindow& window) {
-    std::vector<std::uint8_t> picture;
-    decode_rle8_into(data, size, width, height, window, picture);
-    return picture;
-}
-
-std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size,
-                                      std::int64_t width, std::int64_t height) {
-    return decode_rle8(data, size, width, height, RleWindow{0, height, 0, width});
 }
 
 }  // namespace tileconv

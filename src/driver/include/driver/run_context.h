@@ -1,13 +1,13 @@
 // The state of one run, from start to exit: the job list being scanned, the
 // generated source file and the binary stream, the current record, the pool,
-// and the buffers picture intake reuses from record to record.
+// and the picture reader with the buffers it reuses from record to record.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "bitmap/bitmap.h"
 #include "output/outputs.h"
+#include "picture/intake.h"
 #include "pool/pattern_pool.h"
 #include "tileconv/shared_types.h"
 
@@ -25,7 +25,7 @@ struct RunContext {
     Outputs outputs;  // output.txt and the binary stream
     JobRecord record;
     PatternPool pool;
-    PictureBuffers picture_buffers;
+    Pictures pictures;  // the reader for each record's picture, and its buffers
 };
 
 }  // namespace tileconv

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "tileconv/reason.h"
+
 namespace tileconv {
 
 enum class StreamMode { kText, kBinary };
@@ -28,9 +30,9 @@ struct OutStream {
 
 inline constexpr std::size_t kOutBufferSize = 1 << 16;
 
-// Creates the file, or empties it when it exists. 0 on success, -1 when it
+// Creates the file, or empties it when it exists: kCannotCreate when it
 // cannot be created or opened for writing.
-int out_open(OutStream& out, const std::string& path, StreamMode mode);
+Reason out_open(OutStream& out, const std::string& path, StreamMode mode);
 
 bool out_is_open(const OutStream& out);
 
@@ -65,8 +67,8 @@ inline char* out_line_end(const OutStream& out, char* at) {
     return at;
 }
 
-// Writes the buffer, flushes and closes. 0 when every byte reached the file,
-// -1 when anything failed on the way. Closing a closed stream returns 0.
-int out_close(OutStream& out);
+// Writes the buffer, flushes and closes: kCannotWrite when any byte failed
+// to reach the file on the way. Closing a closed stream goes through.
+Reason out_close(OutStream& out);
 
 }  // namespace tileconv

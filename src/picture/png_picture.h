@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "bitmap/bitmap.h"
-#include "bitmap/picture.h"
+#include "file.h"
 #include "tileconv/reason.h"
 #include "tileconv/shared_types.h"
+#include "window.h"
 
 namespace tileconv {
 
@@ -20,6 +20,8 @@ namespace tileconv {
 bool has_png_signature(const std::uint8_t* bytes, std::size_t size);
 
 inline constexpr std::size_t kPngSignatureSize = 8;
+
+struct PictureReader;
 
 struct PngHeader {
     std::int64_t width = 0;
@@ -47,15 +49,6 @@ struct PngHeader {
 //   kNotFound       a read error;
 //   kOutOfMemory    memory exhausted.
 Reason read_png_header(const PictureFile& file, PngHeader& header);
-Reason read_png_header(int fd, std::int64_t file_size, PngHeader& header);
-
-// The part of the picture a record needs, rows counted from the top.
-struct PictureWindow {
-    std::int64_t first_row = 0;
-    std::int64_t rows = 0;
-    std::int64_t first_column = 0;
-    std::int64_t columns = 0;
-};
 
 // Filtered image data (height x (1 + bytes per row)) above this many bytes
 // cannot come from a file of `file_size` bytes: deflate packs at most about
@@ -77,15 +70,10 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size);
 // kOutsidePicture for a window that is not inside the picture.
 Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
                          std::vector<std::uint8_t>& pixels);
-Reason decode_png_window(int fd, std::int64_t file_size, const PngHeader& header, const PictureWindow& window,
-                         std::vector<std::uint8_t>& pixels);
 
-// Intake of a PNG record, after read_png_header went through: whether the
-// record's rectangle (whole cells) lies inside the picture (kOutsidePicture
-// when not; a record without cells reads nothing), then the view of it, the
-// cells' rows and columns decoded into buffers.window.
-Reason judge_png(const PngHeader& header, const JobRecord& record);
-Reason prepare_png(const PictureFile& file, const PngHeader& header, const JobRecord& record,
-                   PictureBuffers& buffers, PictureView& view);
+// Makes the reader's bands read an accepted record's cells, decoded into
+// memory: every row of the image is decoded, only the cells' part kept.
+Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobRecord& record,
+                   const CellGrid& cells);
 
 }  // namespace tileconv

@@ -1,0 +1,155 @@
+#include "bmp.h"
+
+#include <sys/sysinfo.h>
+
+#include <algorithm>
+
+#include "reader.h"
+#include "rle8.h"
+
+namespace tileconv {
+
+namespace {
+
+constexpr std::int64_t kHeadersSize = bmp::kFileHeaderSize + bmp::kInfoHeaderSize;
+constexpr std::int64_t kColourTableSize = 16 * bmp::kColourEntrySize;
+// A real RLE8 encoder needs at least 2 bytes per 255 pixels; this bound keeps
+// a forged header from making us allocate far more than the file could hold.
+constexpr std::int64_t kRlePixelsPerFileByte = 256;
+constexpr std::int64_t kRlePixelSlack = 1048576;
+
+std::uint16_t read_u16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
+
+std::uint32_t read_u32(const std::uint8_t* b) {
+    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+}
+
+// One past the last file byte the cells read, for an uncompressed picture.
+std::int64_t end_of_cell_bytes(const BmpHeader& header, const JobRecord& record, const CellGrid& cells) {
+    std::int64_t top = pixel_offset(header, record.x, record.y);
+    std::int64_t bottom = pixel_offset(header, record.x, record.y + 8 * cells.rows - 1);
+    return static_cast<std::int64_t>(header.pixel_data_offset) + std::max(top, bottom) + 8 * cells.columns;
+}
+
+// A picture is converted from a file held whole in memory, so a file larger
+// than the machine's memory and swap together is refused as too large, even
+// though it is read a band at a time.
+bool larger_than_memory(std::int64_t size) {
+    struct sysinfo info {};
+    if (sysinfo(&info) != 0) {
+        return false;
+    }
+    // In units of mem_unit, so that no product overflows.
+    std::uint64_t units = static_cast<std::uint64_t>(info.totalram) + info.totalswap;
+    std::uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
+    return static_cast<std::uint64_t>(size) / unit > units;
+}
+
+void read_colour_table(const std::uint8_t* table, std::int64_t table_offset, std::int64_t available,
+                       BmpHeader& header) {
+    for (int i = 0; i < 16; ++i) {
+        std::int64_t at = table_offset + bmp::kColourEntrySize * i;
+        if (bmp::kColourEntrySize * (i + 1) > available || at + bmp::kColourEntrySize > header.pixel_data_offset) {
+            header.colours[i] = 0;
+            continue;
+        }
+        const std::uint8_t* entry = table + bmp::kColourEntrySize * i;
+        header.colours[i] = colour_word(entry[0], entry[1], entry[2]);
+    }
+}
+
+Reason prepare_rle8(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
+                    const CellGrid& cells) {
+    // Only the cells' rows and columns are kept: a small record of a huge
+    // picture decodes into little memory.
+    PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
+    std::int64_t start = header.pixel_data_offset;
+    std::int64_t available = start < reader.file.size ? reader.file.size - start : 0;
+    reader.window.reserve(static_cast<std::size_t>(window.rows * window.columns));
+    const std::uint8_t* data = nullptr;
+    if (available > 0) {
+        data = picture_bytes(reader.file, start, static_cast<std::size_t>(available), reader.band);
+        if (data == nullptr) {
+            return Reason::kNotFound;
+        }
+    }
+    decode_rle8_into(data, static_cast<std::size_t>(available), header.width, picture_height(header), window,
+                     reader.window);
+    read_bands_from_window(reader, window.columns, cells);
+    return Reason::kNone;
+}
+
+}  // namespace
+
+Reason read_bmp_header(const PictureFile& file, BmpHeader& header, std::vector<std::uint8_t>& buffer) {
+    header = BmpHeader{};
+    header.file_size = file.size;
+    if (file.size < kHeadersSize) {
+        return Reason::kNone;
+    }
+    const std::uint8_t* b = picture_bytes(file, 0, kHeadersSize, buffer);
+    if (b == nullptr) {
+        return Reason::kNotFound;
+    }
+    header.pixel_data_offset = read_u32(b + bmp::kPixelDataOffsetAt);
+    header.info_header_size = read_u32(b + bmp::kInfoHeaderSizeAt);
+    header.width = static_cast<std::int32_t>(read_u32(b + bmp::kWidthAt));
+    header.height = static_cast<std::int32_t>(read_u32(b + bmp::kHeightAt));
+    header.bits_per_pixel = read_u16(b + bmp::kBitsPerPixelAt);
+    header.compression = read_u32(b + bmp::kCompressionAt);
+    header.is_bmp = read_u16(b + bmp::kSignatureAt) == bmp::kSignature &&
+                    header.info_header_size >= bmp::kInfoHeaderSize &&
+                    bmp::kFileHeaderSize + header.info_header_size <= file.size && header.height != INT32_MIN;
+    if (!header.is_bmp) {
+        return Reason::kNone;
+    }
+    std::int64_t table_offset = bmp::kFileHeaderSize + header.info_header_size;
+    std::int64_t available = std::min(file.size - table_offset, kColourTableSize);
+    const std::uint8_t* table =
+        available > 0 ? picture_bytes(file, table_offset, static_cast<std::size_t>(available), buffer) : nullptr;
+    if (available > 0 && table == nullptr) {
+        return Reason::kNotFound;
+    }
+    read_colour_table(table, table_offset, available, header);
+    return Reason::kNone;
+}
+
+Reason judge_bmp_header(const BmpHeader& header) {
+    if (larger_than_memory(header.file_size)) {
+        return Reason::kOutOfMemory;
+    }
+    if (!header.is_bmp) {
+        return Reason::kNotBmp;
+    }
+    if (header.bits_per_pixel != 8) {
+        return Reason::kNot256Colours;
+    }
+    bool rle = header.compression == bmp::kRle8;
+    if ((header.compression != bmp::kUncompressed && !rle) || (rle && header.height < 0)) {
+        return Reason::kCompressed;
+    }
+    return Reason::kNone;
+}
+
+Reason judge_bmp_data(const BmpHeader& header, const JobRecord& record, const CellGrid& cells) {
+    if (header.compression == bmp::kRle8) {
+        std::int64_t pixels = static_cast<std::int64_t>(header.width) * picture_height(header);
+        return pixels > kRlePixelsPerFileByte * header.file_size + kRlePixelSlack ? Reason::kCutShort
+                                                                                 : Reason::kNone;
+    }
+    return end_of_cell_bytes(header, record, cells) > header.file_size ? Reason::kCutShort : Reason::kNone;
+}
+
+Reason prepare_bmp(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
+                   const CellGrid& cells) {
+    if (header.compression == bmp::kRle8) {
+        return prepare_rle8(reader, header, record, cells);
+    }
+    std::int64_t top_left = static_cast<std::int64_t>(header.pixel_data_offset) + pixel_offset(header, record.x, record.y);
+    std::int64_t row_step = pixel_offset(header, record.x, record.y + 1) - pixel_offset(header, record.x, record.y);
+    start_bands(reader.bands, reader.file, top_left, row_step, cells.rows, cells.columns, reader.band);
+    return Reason::kNone;
+}
+
+}  // namespace tileconv

@@ -1,0 +1,34 @@
+// A picture file as the formats read it: an open regular file read at an
+// offset, or a file held in memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tileconv/reason.h"
+
+namespace tileconv {
+
+struct PictureFile {
+    int fd = -1;
+    const std::uint8_t* memory = nullptr;
+    std::int64_t size = 0;
+};
+
+// Opens the named regular file to read. kNotFound when it cannot be opened
+// or is not a regular file: a named pipe would wait for a writer that may
+// never come.
+Reason open_picture_file(const std::string& path, PictureFile& file);
+
+// Closes an open file; a file held in memory is left as it is.
+void close_picture_file(PictureFile& file);
+
+// Bytes [offset, offset + size) of the file: a pointer into its memory, or
+// the bytes read into `buffer`. nullptr when they cannot all be read (a file
+// that shrank or a read error); the caller has checked them against the size.
+const std::uint8_t* picture_bytes(const PictureFile& file, std::int64_t offset, std::size_t size,
+                                  std::vector<std::uint8_t>& buffer);
+
+}  // namespace tileconv

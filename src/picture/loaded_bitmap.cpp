@@ -1,0 +1,45 @@
+#include "loaded_bitmap.h"
+
+#include <algorithm>
+#include <cstddef>
+
+#include "reader.h"
+
+namespace tileconv {
+
+int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
+    bitmap = LoadedBitmap{};
+    PictureFile file;
+    if (open_picture_file(path, file) != Reason::kNone) {
+        return -1;
+    }
+    bitmap.bytes.resize(static_cast<std::size_t>(file.size));
+    std::vector<std::uint8_t> buffer;
+    const std::uint8_t* bytes = picture_bytes(file, 0, bitmap.bytes.size(), buffer);
+    close_picture_file(file);
+    if (bytes == nullptr && !bitmap.bytes.empty()) {
+        bitmap = LoadedBitmap{};
+        return -1;
+    }
+    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bitmap.bytes.size()), bitmap.bytes.begin());
+    read_bmp_header(bitmap_file(bitmap), bitmap.header, buffer);
+    return 0;
+}
+
+void set_bitmap_bytes(LoadedBitmap& bitmap, const std::vector<std::uint8_t>& bytes) {
+    bitmap = LoadedBitmap{};
+    bitmap.bytes = bytes;
+    std::vector<std::uint8_t> buffer;
+    read_bmp_header(bitmap_file(bitmap), bitmap.header, buffer);
+}
+
+PictureFile bitmap_file(const LoadedBitmap& bitmap) {
+    return PictureFile{-1, bitmap.bytes.data(), static_cast<std::int64_t>(bitmap.bytes.size())};
+}
+
+void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap) {
+    close_picture(reader);
+    reader.file = bitmap_file(bitmap);
+}
+
+}  // namespace tileconv

@@ -1,0 +1,34 @@
+// For tests and fuzz bodies only: a picture file held whole in memory, read
+// once from a path or taken as bytes, and opened in a reader as the file it
+// came from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bmp.h"
+#include "file.h"
+#include "picture/intake.h"
+
+namespace tileconv {
+
+struct LoadedBitmap {
+    std::vector<std::uint8_t> bytes;
+    BmpHeader header;
+};
+
+// Reads the file whole: 0, or -1 when it cannot be opened or read.
+int load_bitmap(const std::string& path, LoadedBitmap& bitmap);
+
+// Takes a file's bytes as load_bitmap would have read them.
+void set_bitmap_bytes(LoadedBitmap& bitmap, const std::vector<std::uint8_t>& bytes);
+
+// The loaded bytes as a picture file.
+PictureFile bitmap_file(const LoadedBitmap& bitmap);
+
+// Opens the loaded bytes in `reader` in place of a file on disk; they must
+// outlive the picture.
+void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap);
+
+}  // namespace tileconv
