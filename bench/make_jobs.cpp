@@ -100,6 +100,9 @@ Rgb table_colour(std::uint32_t i) {
 }
 
 // 8 bits per pixel, bottom-up, 40-byte information header, 256 colours.
+// Written field by field from the format itself, not from the tool's own
+// description of it, so a misreading shared by the tool's reader and writer
+// still shows in the benchmark's outputs.
 bool write_bmp(const std::string& path, const Picture& picture) {
     std::uint32_t stride = (static_cast<std::uint32_t>(picture.width) + 3) / 4 * 4;
     std::uint32_t offset = 14 + 40 + 256 * 4;

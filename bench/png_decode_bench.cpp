@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "png_picture.h"
+#include "tileconv/bmp_layout.h"
 
 namespace {
 
@@ -38,24 +39,27 @@ std::uint32_t u32(const std::vector<std::uint8_t>& b, std::size_t at) {
 }
 
 bool read_bmp(const char* path, Indexed& picture) {
+    namespace bmp = tileconv::bmp;
     std::ifstream in(path, std::ios::binary);
     std::vector<std::uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (b.size() < 54 || b[0] != 'B' || b[1] != 'M' || b[28] != 8 || u32(b, 30) != 0) {
+    if (b.size() < bmp::kFileHeaderSize + bmp::kInfoHeaderSize || b[0] != 'B' || b[1] != 'M' ||
+        b[bmp::kBitsPerPixelAt] != 8 || u32(b, bmp::kCompressionAt) != bmp::kUncompressed) {
         return false;
     }
-    std::uint32_t offset = u32(b, 10);
-    std::uint32_t header = u32(b, 14);
-    auto height = static_cast<std::int32_t>(u32(b, 22));
-    picture.width = u32(b, 18);
+    std::uint32_t offset = u32(b, bmp::kPixelDataOffsetAt);
+    std::uint32_t header = u32(b, bmp::kInfoHeaderSizeAt);
+    auto height = static_cast<std::int32_t>(u32(b, bmp::kHeightAt));
+    picture.width = u32(b, bmp::kWidthAt);
     picture.height = static_cast<std::uint32_t>(height < 0 ? -height : height);
-    std::size_t stride = (picture.width + 3u) / 4 * 4;
+    auto stride = static_cast<std::size_t>(bmp::row_stride(picture.width, 8));
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         std::size_t stored = height < 0 ? y : picture.height - 1 - y;
         std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * picture.width],
                     &b[offset + stored * stride], picture.width);
     }
-    for (std::size_t at = 14 + header; at + 4 <= offset && picture.rgb.size() < 768; at += 4) {
+    for (std::size_t at = bmp::kFileHeaderSize + header; at + bmp::kColourEntrySize <= offset && picture.rgb.size() < 768;
+         at += bmp::kColourEntrySize) {
         picture.rgb.insert(picture.rgb.end(), {b[at + 2], b[at + 1], b[at]});
     }
     return true;

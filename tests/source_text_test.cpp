@@ -4,8 +4,10 @@
 
 #include "output/binary_stream.h"
 #include "output/source_text.h"
+#include "out_buffer.h"
 #include "pool/pattern_pool.h"
 #include "pool_lookups.h"
+#include "value_text.h"
 #include "testkit/run_tool.h"
 
 namespace tileconv {
@@ -93,6 +95,11 @@ TEST(SourceText, LongTextCrossesTheBufferIntact) {
     ASSERT_EQ(text.substr(0, expected.size()), expected);
     EXPECT_EQ(text.size(), expected.size() + 40000 * 8);
     EXPECT_EQ(text.substr(expected.size() + 39999 * 8), "0x9C3F, ");
+}
+
+void binary_put_word(BinaryStream& binary, std::uint16_t word) {
+    std::int32_t words[] = {word};
+    binary_put_words(binary, words, 1);
 }
 
 TEST(SourceText, BinaryStreamPutsWordsLowByteFirst) {

@@ -1,5 +1,7 @@
 #include "output/binary_stream.h"
 
+#include "out_buffer.h"
+
 namespace tileconv {
 
 bool binary_stream_is_open_on(const BinaryStream& stream, const std::string& name) {
@@ -27,9 +29,12 @@ void binary_put_words(BinaryStream& stream, const std::int32_t* words, std::size
 
 void binary_put_patterns(BinaryStream& stream, std::span<const Pattern> patterns) {
     for (const Pattern& pattern : patterns) {
+        char* at = out_reserve(stream.out, 2 * pattern.size());
         for (std::uint16_t word : pattern) {
-            binary_put_word(stream, word);
+            *at++ = static_cast<char>(word & 0xFF);
+            *at++ = static_cast<char>(word >> 8);
         }
+        out_commit(stream.out, 2 * pattern.size());
     }
 }
 

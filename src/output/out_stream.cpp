@@ -1,4 +1,4 @@
-#include "output/out_stream.h"
+#include "out_buffer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,22 +7,28 @@
 
 namespace tileconv {
 
-void out_write_buffer(OutStream& out) {
-    if (out.used == 0) {
+void OutBufferRelease::operator()(OutBuffer* buffer) const noexcept {
+    if (buffer != nullptr && buffer->file != nullptr) {
+        std::fclose(buffer->file);
+    }
+    delete buffer;
+}
+
+void out_write_buffer(OutBuffer& buffer) {
+    if (buffer.used == 0) {
         return;
     }
-    if (!out.failed && out.file != nullptr) {
-        if (std::fwrite(out.buffer.get(), 1, out.used, out.file) != out.used) {
-            out.failed = true;
-        }
+    if (!buffer.failed && buffer.file != nullptr &&
+        std::fwrite(buffer.bytes.get(), 1, buffer.used, buffer.file) != buffer.used) {
+        buffer.failed = true;
     }
-    out.used = 0;
+    buffer.used = 0;
 }
 
 Reason out_open(OutStream& out, const std::string& path, StreamMode mode) {
     // Memory first: an allocation that fails leaves no file open behind it.
-    if (!out.buffer) {
-        out.buffer = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
+    if (!out.inside) {
+        out.inside.reset(new OutBuffer);
     }
     out.path = path;
     // Emptied at once: a run killed part-way leaves a short file, never new
@@ -39,31 +45,33 @@ Reason out_open(OutStream& out, const std::string& path, StreamMode mode) {
     }
     // Our own buffer does the batching; the stream's would only copy twice.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    out.file = file;
-    out.mode = mode;
-    out.used = 0;
-    out.failed = false;
+    OutBuffer& buffer = *out.inside;
+    buffer.file = file;
+    buffer.mode = mode;
+    buffer.used = 0;
+    buffer.failed = false;
     return Reason::kNone;
 }
 
-bool out_is_open(const OutStream& out) { return out.file != nullptr; }
+bool out_is_open(const OutStream& out) { return out.inside && out.inside->file != nullptr; }
 
 void out_put_raw(OutStream& out, const char* bytes, std::size_t size) {
+    OutBuffer& buffer = *out.inside;
     while (size > 0) {
-        if (out.used == kOutBufferSize) {
-            out_write_buffer(out);
+        if (buffer.used == kOutBufferSize) {
+            out_write_buffer(buffer);
         }
-        std::size_t room = kOutBufferSize - out.used;
+        std::size_t room = kOutBufferSize - buffer.used;
         std::size_t part = size < room ? size : room;
-        std::memcpy(out.buffer.get() + out.used, bytes, part);
-        out.used += part;
+        std::memcpy(buffer.bytes.get() + buffer.used, bytes, part);
+        buffer.used += part;
         bytes += part;
         size -= part;
     }
 }
 
 void out_put_text(OutStream& out, std::string_view text) {
-    if (out.mode == StreamMode::kBinary) {
+    if (out.inside->mode == StreamMode::kBinary) {
         out_put_raw(out, text.data(), text.size());
         return;
     }
@@ -81,18 +89,19 @@ void out_put_text(OutStream& out, std::string_view text) {
 }
 
 Reason out_close(OutStream& out) {
-    if (out.file == nullptr) {
+    if (!out_is_open(out)) {
         return Reason::kNone;
     }
-    out_write_buffer(out);
-    if (std::fflush(out.file) != 0) {
-        out.failed = true;
+    OutBuffer& buffer = *out.inside;
+    out_write_buffer(buffer);
+    if (std::fflush(buffer.file) != 0) {
+        buffer.failed = true;
     }
-    if (std::fclose(out.file) != 0) {
-        out.failed = true;
+    if (std::fclose(buffer.file) != 0) {
+        buffer.failed = true;
     }
-    out.file = nullptr;
-    return out.failed ? Reason::kCannotWrite : Reason::kNone;
+    buffer.file = nullptr;
+    return buffer.failed ? Reason::kCannotWrite : Reason::kNone;
 }
 
 }  // namespace tileconv

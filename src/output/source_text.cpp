@@ -3,6 +3,9 @@
 #include <charconv>
 #include <string_view>
 
+#include "out_buffer.h"
+#include "value_text.h"
+
 namespace tileconv {
 
 namespace {

@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tileconv/bmp_layout.h"
+
 namespace tileview {
 
 namespace {
 
-constexpr std::int64_t kFileHeaderSize = 14;
-constexpr std::int64_t kInfoHeaderSize = 40;
-constexpr std::int64_t kColourTableSize = 16 * 4;
-constexpr std::int64_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize + kColourTableSize;
+namespace bmp = tileconv::bmp;
 
-// Rows are padded to whole 32-bit words.
-std::int64_t stored_stride(std::int64_t width) { return (width + 3) / 4 * 4; }
+// The pictures are 8-bit with a 40-byte information header and sixteen
+// colours, the pixel rows right behind them.
+constexpr std::int64_t kColourTableAt = bmp::kFileHeaderSize + bmp::kInfoHeaderSize;
+constexpr std::int64_t kPixelOffset = kColourTableAt + 16 * bmp::kColourEntrySize;
 
 void put_u16(std::uint8_t* at, std::uint32_t value) {
     at[0] = static_cast<std::uint8_t>(value & 0xFF);
@@ -60,28 +61,29 @@ int bmp_open(BmpWriter& bmp, const std::string& path, std::int64_t width, std::i
     bmp.path = path;
     bmp.width = width;
     bmp.height = height;
-    std::int64_t stride = stored_stride(width);
+    std::int64_t stride = bmp::row_stride(width, 8);
     bmp.row.assign(static_cast<std::size_t>(stride), 0);
 
     std::uint8_t header[kPixelOffset] = {};
     std::int64_t pixel_bytes = stride * height;
-    header[0] = 'B';
-    header[1] = 'M';
-    put_u32(header + 2, static_cast<std::uint32_t>(kPixelOffset + pixel_bytes));
-    put_u32(header + 10, static_cast<std::uint32_t>(kPixelOffset));
-    put_u32(header + 14, static_cast<std::uint32_t>(kInfoHeaderSize));
-    put_u32(header + 18, static_cast<std::uint32_t>(width));
-    put_u32(header + 22, static_cast<std::uint32_t>(height));  // positive: bottom-up
-    put_u16(header + 26, 1);                                   // planes
-    put_u16(header + 28, 8);                                   // bits per pixel
-    put_u32(header + 34, static_cast<std::uint32_t>(pixel_bytes));
-    put_u32(header + 38, 2835);  // 72 dots per inch, as pixels per metre
-    put_u32(header + 42, 2835);
-    put_u32(header + 46, 16);  // colours used
-    put_u32(header + 50, 16);  // colours important
+    put_u16(header + bmp::kSignatureAt, bmp::kSignature);
+    put_u32(header + bmp::kFileSizeAt, static_cast<std::uint32_t>(kPixelOffset + pixel_bytes));
+    put_u32(header + bmp::kPixelDataOffsetAt, static_cast<std::uint32_t>(kPixelOffset));
+    put_u32(header + bmp::kInfoHeaderSizeAt, static_cast<std::uint32_t>(bmp::kInfoHeaderSize));
+    put_u32(header + bmp::kWidthAt, static_cast<std::uint32_t>(width));
+    put_u32(header + bmp::kHeightAt, static_cast<std::uint32_t>(height));  // positive: bottom-up
+    put_u16(header + bmp::kPlanesAt, 1);
+    put_u16(header + bmp::kBitsPerPixelAt, 8);
+    put_u32(header + bmp::kCompressionAt, bmp::kUncompressed);
+    put_u32(header + bmp::kImageSizeAt, static_cast<std::uint32_t>(pixel_bytes));
+    put_u32(header + bmp::kHorizontalResolutionAt, 2835);  // 72 dots per inch, as pixels per metre
+    put_u32(header + bmp::kVerticalResolutionAt, 2835);
+    put_u32(header + bmp::kColoursUsedAt, 16);
+    put_u32(header + bmp::kColoursImportantAt, 16);
     for (std::size_t i = 0; i < 16; ++i) {
         std::array<std::uint8_t, 4> entry = bmp_colour_entry(colours[i]);
-        std::memcpy(header + kFileHeaderSize + kInfoHeaderSize + 4 * i, entry.data(), 4);
+        std::memcpy(header + kColourTableAt + bmp::kColourEntrySize * static_cast<std::int64_t>(i), entry.data(),
+                    entry.size());
     }
     if (std::fwrite(header, 1, sizeof header, bmp.file) != sizeof header) {
         note_failure(bmp);
@@ -145,7 +147,7 @@ bool bmp_size_fits(std::int64_t width, std::int64_t height) {
         return false;
     }
     // Both below 2^31, so the product fits 64 bits.
-    return kPixelOffset + stored_stride(width) * height <= kMaxFileSize;
+    return kPixelOffset + bmp::row_stride(width, 8) * height <= kMaxFileSize;
 }
 
 std::array<std::uint8_t, 4> bmp_colour_entry(ColourWord colour) {

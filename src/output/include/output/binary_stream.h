@@ -30,14 +30,7 @@ bool binary_stream_is_open_on(const BinaryStream& stream, const std::string& nam
 // cannot be created.
 Reason open_binary_stream(BinaryStream& stream, const std::string& name);
 
-inline void binary_put_word(BinaryStream& stream, std::uint16_t word) {
-    char* at = out_reserve(stream.out, 2);
-    at[0] = static_cast<char>(word & 0xFF);
-    at[1] = static_cast<char>(word >> 8);
-    out_commit(stream.out, 2);
-}
-
-// binary_put_word for each of `count` words.
+// Each of `count` words, low byte first.
 void binary_put_words(BinaryStream& stream, const std::int32_t* words, std::size_t count);
 
 // Every word of every pattern, pattern 0 first.
