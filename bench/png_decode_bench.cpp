@@ -4,7 +4,7 @@
 // decoded row by row from the file, as the tool reads it, by both libraries;
 // medians of N runs, the two taking turns, are printed, with the time the
 // tool's own reader (src/bitmap/png_reader.cpp, on libspng) takes to read the
-// whole picture into memory. The README's "Dependencies" note quotes it.
+// whole picture into memory. The "Dependencies" note of docs/building.md quotes it.
 //
 // Usage: png_decode_bench [--runs N] picture.bmp...
 #include <fcntl.h>

@@ -3,7 +3,7 @@
 # reference-scan build and against the I/O floor of each job, and checks that
 # both builds write the same bytes; times the PNG jobs g and h against their
 # BMP twins a and b and against png_decode_only. See "Performance" in
-# README.md.
+# docs/benchmark.md.
 #
 #   bench/run_bench.sh [--runs N] [--reference-runs N] [--jobs LETTERS]
 #                      [--build-dir DIR] [--scratch DIR] [--keep]

@@ -545,7 +545,7 @@ std::vector<IdatChunk> idat_chunks(const std::string& png, std::size_t& stream_s
 // libspng stops reading once the last row is out, so an IDAT chunk holding no
 // more than the stream's Adler-32 is known only by its length and type; a
 // cut before those 8 bytes are in the file leaves every row whole and reads
-// as complete (README, Dependencies).
+// as complete (docs/building.md, Dependencies).
 TEST(PngReader, EveryCutBeforeTheEndOfTheImageDataIsCutShort) {
     std::mt19937 random(3);
     int trailer_chunks = 0;
