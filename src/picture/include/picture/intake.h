@@ -6,7 +6,10 @@
 //
 // Every step returns a Reason; nothing here prints. The reader (the open
 // file, its header, the buffers reused from record to record and the band of
-// rows in hand) is this library's own business.
+// rows in hand) is this library's own business: src/picture/ holds one file
+// per format (bmp, rle8, png_picture with its chunk feed), the picture file
+// read at an offset (file), the band reader (bands), and the dispatch by
+// signature with the one judge (intake).
 #pragma once
 
 #include <cstdint>
