@@ -12,6 +12,7 @@
 #include "html_page.h"
 #include "parse_output.h"
 #include "png_write.h"
+#include "similar.h"
 
 namespace tileview {
 
@@ -20,6 +21,7 @@ namespace {
 constexpr const char* kUsage =
     "Usage: tileview [--out DIR] [FILE]\n"
     "       tileview --png|--html [--out DIR] [FILE]\n"
+    "       tileview --similar[=K] [FILE]\n"
     "\n"
     "Draws what tileconv wrote into FILE (default: output.txt) back into\n"
     "pictures, written to DIR (default: the current directory, created when\n"
@@ -39,6 +41,13 @@ constexpr const char* kUsage =
     "              its colours and counts, the cells' map words on hover or\n"
     "              focus, the pattern sheet and the totals; it opens from the\n"
     "              file system with no network\n"
+    "  --similar[=K]\n"
+    "              draw nothing; print each pair of patterns a < b such that b,\n"
+    "              as it is, mirrored or turned, differs from a in 1 to K pixels\n"
+    "              (K from 1 to 8, default 2), one line each:\n"
+    "                a b orientation pixels\n"
+    "              the orientation as-is, left-right, top-bottom or turned;\n"
+    "              sorted by pixels, then a, then b\n"
     "  -h, --help  show this help\n"
     "\n"
     "Exit status: 0 done, 1 bad input or a file not written, 2 bad command line.\n";
@@ -133,6 +142,23 @@ std::vector<std::string> choose_stems(const ViewDocument& document, const std::s
     return stems;
 }
 
+// The pairs on standard output; a failed write (a closed pipe, a full disk)
+// is an error, not a short list that looks complete.
+int print_similar(const ViewDocument& document, int most_pixels) {
+    std::string lines = similar_lines(similar_pairs(document.patterns, most_pixels));
+    bool failed = std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size();
+    int write_errno = errno;
+    if (std::fflush(stdout) != 0 && !failed) {
+        failed = true;
+        write_errno = errno;
+    }
+    if (failed) {
+        report(std::string("cannot write standard output: ") + std::strerror(write_errno));
+        return kExitBadInput;
+    }
+    return kExitDone;
+}
+
 }  // namespace
 
 int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& options,
@@ -154,8 +180,21 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
                 return -1;
             }
             options.out_dir = arguments[++i];
+            options.out_dir_given = true;
         } else if (!options_done && argument.rfind("--out=", 0) == 0) {
             options.out_dir = argument.substr(6);
+            options.out_dir_given = true;
+        } else if (!options_done && (argument == "--similar" || argument.rfind("--similar=", 0) == 0)) {
+            options.similar = true;
+            if (argument.size() > 9) {
+                std::string k = argument.substr(10);
+                if (k.size() != 1 || k[0] < '1' || k[0] > '0' + kMostSimilarPixels) {
+                    error = "--similar=K takes K from 1 to " + std::to_string(kMostSimilarPixels) + ", not \"" + k +
+                            "\"";
+                    return -1;
+                }
+                options.similar_pixels = k[0] - '0';
+            }
         } else if (!options_done && argument == "--") {
             options_done = true;
         } else if (!options_done && argument.size() > 1 && argument[0] == '-') {
@@ -171,6 +210,10 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
     }
     if (options.out_dir.empty() || options.input.empty()) {
         error = "a file or directory name is empty";
+        return -1;
+    }
+    if (options.similar && (options.png || options.out_dir_given)) {
+        error = "--similar prints pairs and draws nothing; leave out --png, --html and --out";
         return -1;
     }
     return 0;
@@ -201,6 +244,10 @@ int run_view(const std::vector<std::string>& arguments) {
         return kExitBadInput;
     }
     text = std::string();  // the document holds all that is needed from here on
+
+    if (options.similar) {
+        return print_similar(document, options.similar_pixels);
+    }
 
     for (const ViewRecord& record : document.records) {
         std::int64_t width = record.columns * 8;

@@ -1,7 +1,10 @@
 // tileview's command line, messages and file names, run for real.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -146,6 +149,72 @@ TEST(TileviewCli, EmptyNameAndNoRecords) {
     EXPECT_EQ(sheet.colours[1], 0x111111u);
     EXPECT_EQ(sheet.colours[15], 0xFFFFFFu);
     EXPECT_EQ(std::count(sheet.index.begin(), sheet.index.end(), 0), 128 * 8);
+}
+
+// --similar prints the planted pairs on standard output and nothing else,
+// writes no file, and reads FILE like the other modes; the pair nine pixels
+// apart is past the largest K.
+TEST(TileviewCli, SimilarPrintsThePairsAndDrawsNothing) {
+    ScratchDir dir;
+    dir.write("near.bmp", testkit::bmp_bytes(viewkit::near_cells_picture()));
+    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    testkit::ToolRun converted = testkit::run_tileconv(dir);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    const std::vector<std::string> before = files_in(dir.path);
+
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--similar"}, "1 2 left-right 1\n"},
+        {{"--similar=1"}, "1 2 left-right 1\n"},
+        {{"--similar=2"}, "1 2 left-right 1\n"},
+        {{"--similar=3"}, "1 2 left-right 1\n3 4 as-is 3\n"},
+        {{"--similar=8", "output.txt"}, "1 2 left-right 1\n3 4 as-is 3\n"},
+        {{"--", "output.txt", "--similar=8"}, nullptr},  // after --, a second file name
+    };
+    for (const auto& [arguments, lines] : cases) {
+        viewkit::ViewRun run = run_tileview(dir, arguments);
+        if (lines == nullptr) {
+            EXPECT_EQ(run.status, 2) << arguments.back();
+            continue;
+        }
+        EXPECT_EQ(run.status, 0) << arguments[0] << "\n" << run.err;
+        EXPECT_EQ(run.out, lines) << arguments[0];
+        EXPECT_EQ(run.err, "") << arguments[0];
+    }
+    EXPECT_EQ(files_in(dir.path), before);
+
+    const std::pair<std::vector<std::string>, const char*> refused[] = {
+        {{"--similar=0"}, "--similar=K takes K from 1 to 8, not \"0\""},
+        {{"--similar=9"}, "not \"9\""},
+        {{"--similar=2x"}, "not \"2x\""},
+        {{"--similar="}, "not \"\""},
+        {{"--similar", "--html"}, "--similar prints pairs and draws nothing"},
+        {{"--png", "--similar"}, "--similar prints pairs and draws nothing"},
+        {{"--similar", "--out", "v"}, "--similar prints pairs and draws nothing"},
+    };
+    for (const auto& [arguments, fragment] : refused) {
+        viewkit::ViewRun run = run_tileview(dir, arguments);
+        EXPECT_EQ(run.status, 2) << fragment;
+        EXPECT_TRUE(contains(run.err, fragment)) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+
+    // A list cut short by a full disk is an error, not a shorter list.
+    std::string full = "cd '" + dir.path.string() + "' && '" + TILEVIEW_EXE + "' --similar=8 >/dev/full 2>err.txt";
+    int full_status = std::system(full.c_str());
+    EXPECT_TRUE(WIFEXITED(full_status) && WEXITSTATUS(full_status) == 1) << full_status;
+    EXPECT_TRUE(contains(dir.read("err.txt"), "tileview: cannot write standard output: ")) << dir.read("err.txt");
+    std::filesystem::remove(dir.path / "err.txt");
+
+    viewkit::ViewRun missing = run_tileview(dir, {"--similar", "run1.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(contains(missing.err, "tileview: cannot open run1.txt")) << missing.err;
+    EXPECT_EQ(missing.out, "");
+    dir.write("output.txt", "short pal_x[]={\r\n\t0x0000,\r\n");
+    viewkit::ViewRun malformed = run_tileview(dir, {"--similar=8"});
+    EXPECT_EQ(malformed.status, 1);
+    EXPECT_TRUE(contains(malformed.err, "tileview: output.txt:2: column 2:")) << malformed.err;
+    EXPECT_EQ(malformed.out, "");
+    EXPECT_EQ(files_in(dir.path), before);
 }
 
 }  // namespace

@@ -70,6 +70,46 @@ testkit::Picture mirrored_cells_picture() {
     return picture;
 }
 
+testkit::Picture near_cells_picture() {
+    testkit::Picture picture = testkit::blank_picture(56, 8);
+    std::uint32_t state = 12345;
+    auto random_cell = [&](int column) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                state = state * 1103515245u + 12345u;
+                picture.at(8 * column + x, y) = static_cast<std::uint8_t>((state >> 16) % 15 + 1);
+            }
+        }
+    };
+    auto copy_cell = [&](int from, int to, bool left_right) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                picture.at(8 * to + x, y) = picture.at(8 * from + (left_right ? 7 - x : x), y);
+            }
+        }
+    };
+    auto touch = [&](int column, int x, int y) {
+        std::uint8_t& pixel = picture.at(8 * column + x, y);
+        pixel = static_cast<std::uint8_t>(pixel % 15 + 1);
+    };
+    random_cell(0);
+    copy_cell(0, 1, true);
+    touch(1, 2, 5);
+    random_cell(2);
+    copy_cell(2, 3, false);
+    touch(3, 0, 0);
+    touch(3, 4, 3);
+    touch(3, 7, 7);
+    random_cell(4);
+    copy_cell(4, 5, false);
+    for (int x = 0; x < 8; ++x) {
+        touch(5, x, 6);
+    }
+    touch(5, 1, 1);
+    copy_cell(0, 6, false);
+    return picture;
+}
+
 std::string mirrored_cells_bmp() {
     testkit::BmpOptions options;
     for (std::uint32_t i = 0; i < 16; ++i) {

@@ -39,6 +39,15 @@ testkit::Picture mirrored_cells_picture();
 // blue alike, so a mix-up of the components shows.
 std::string mirrored_cells_bmp();
 
+// A 56 x 8 picture of 7 cells planted for --similar: a cell, then one that
+// mirrored left-right differs from it in one pixel; a cell, then one that
+// differs from it in three pixels; a cell, then one that differs from it in
+// nine (past the largest K); then the first cell again. The cells of
+// different pairs are random and far apart. Converted as the job
+// kNearCellsJob, the patterns are 1 to 6 in that order.
+testkit::Picture near_cells_picture();
+inline constexpr const char* kNearCellsJob = "near.bmp 0 0 24 8 first\nnear.bmp 24 0 32 8 second\n";
+
 struct DrawnPicture {
     std::string problem;  // empty when the file is the BMP tileview promises
     int width = 0;

@@ -17,6 +17,11 @@ struct ViewOptions {
     bool png = false;   // PNG pictures in place of BMP
     bool html = false;  // index.html beside the pictures; implies png
     bool help = false;
+    // --similar[=K]: print the pairs of patterns within K pixels of each
+    // other, and draw nothing.
+    bool similar = false;
+    int similar_pixels = 2;
+    bool out_dir_given = false;
 };
 
 // 0 with `options` filled; -1 with `error` set.

@@ -1,0 +1,220 @@
+// The search for patterns that nearly match: the lines it prints for a table
+// worked out by hand, and the fast search against the plain all-pairs
+// definition on random tables full of the cases that trip it up.
+#include "similar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "draw.h"
+
+namespace {
+
+using tileview::Pattern;
+using tileview::SimilarPair;
+
+using Grid = std::array<std::array<int, 8>, 8>;  // [y][x], colours 0-15
+
+Pattern pattern_of(const Grid& grid) {
+    static constexpr int kShift[4] = {4, 0, 12, 8};  // the word layout, as draw.h reads it
+    Pattern pattern{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            pattern[static_cast<std::size_t>(2 * y + x / 4)] |=
+                static_cast<std::uint16_t>(grid[y][x] << kShift[x % 4]);
+        }
+    }
+    return pattern;
+}
+
+Grid grid_of(const Pattern& pattern) {
+    Grid grid{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            grid[y][x] = tileview::pattern_pixel(pattern, x, y);
+        }
+    }
+    return grid;
+}
+
+// The grid turned as map word flags (orientation << 14) would draw it.
+Grid turned(const Grid& grid, int orientation) {
+    Grid out{};
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            out[y][x] = grid[(orientation & 2) != 0 ? 7 - y : y][(orientation & 1) != 0 ? 7 - x : x];
+        }
+    }
+    return out;
+}
+
+// The pixels in which a and b turned each of the four ways differ.
+std::array<int, 4> distances(const Pattern& a, const Pattern& b) {
+    std::array<int, 4> d{};
+    Grid ga = grid_of(a);
+    for (int o = 0; o < 4; ++o) {
+        Grid gb = turned(grid_of(b), o);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                d[static_cast<std::size_t>(o)] += ga[y][x] != gb[y][x];
+            }
+        }
+    }
+    return d;
+}
+
+TEST(Similar, LinesForATableWorkedOutByHand) {
+    Grid face{};  // no symmetry: a diagonal stroke and a corner dot
+    for (int i = 0; i < 8; ++i) {
+        face[i][i] = 3;
+        face[i][(i + 3) % 8] = 5;
+    }
+    face[0][7] = 9;
+    Grid stray = turned(face, 1);  // face mirrored left-right, then a stray dot
+    stray[4][1] = 12;
+    Grid shadow = face;  // face with a shadow three pixels long
+    shadow[6][0] = shadow[6][1] = shadow[6][2] = 1;
+    Grid far = face;  // nine pixels off: past the largest K
+    for (int x = 0; x < 8; ++x) {
+        far[2][x] = 14;
+    }
+    far[3][0] = 14;
+    Grid speck{};
+    speck[7][6] = 2;
+    Grid twin{};  // left-right symmetric: as-is and left-right tie
+    twin[0][0] = twin[0][7] = 4;
+    twin[1][3] = twin[1][4] = 4;
+
+    const std::vector<Pattern> patterns = {Pattern{},         pattern_of(face),  pattern_of(stray),
+                                           pattern_of(shadow), pattern_of(far), pattern_of(speck),
+                                           pattern_of(twin)};
+    const std::pair<int, const char*> cases[] = {
+        {1, "0 5 as-is 1\n"
+            "1 2 left-right 1\n"},
+        {2, "0 5 as-is 1\n"
+            "1 2 left-right 1\n"},
+        {4, "0 5 as-is 1\n"
+            "1 2 left-right 1\n"
+            "1 3 as-is 3\n"
+            "0 6 as-is 4\n"
+            "2 3 left-right 4\n"},
+        // face and far stay apart; the twin is 5 pixels from the speck
+        // in all four orientations, and as-is wins the tie.
+        {8, "0 5 as-is 1\n"
+            "1 2 left-right 1\n"
+            "1 3 as-is 3\n"
+            "0 6 as-is 4\n"
+            "2 3 left-right 4\n"
+            "5 6 as-is 5\n"},
+    };
+    for (const auto& [k, lines] : cases) {
+        EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs(patterns, k)), lines) << "K = " << k;
+        EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(patterns, k)), lines) << "K = " << k;
+    }
+}
+
+// Random tables built to hold what the block index could get wrong: variants
+// of earlier patterns turned and touched in 1 to 10 pixels (some touched in
+// none, so exact copies and mirrors, which no pair may name at 0 pixels),
+// patterns that are their own mirrors under each orientation and variants of
+// them (ties between orientations), sparse patterns near the blank one, and
+// patterns of few colours, whose blocks often agree by chance.
+std::vector<Pattern> random_table(std::mt19937& random, std::size_t size) {
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
+    std::vector<Grid> grids = {Grid{}};
+    while (grids.size() < size) {
+        Grid grid{};
+        int kind = below(6);
+        if (kind <= 1 && grids.size() > 1) {
+            grid = turned(grids[static_cast<std::size_t>(below(static_cast<int>(grids.size())))], below(4));
+            for (int touches = below(11); touches > 0; --touches) {
+                grid[below(8)][below(8)] = below(16);
+            }
+        } else if (kind == 2) {
+            // Each pixel whose image under the symmetry comes earlier copies it.
+            int symmetry = 1 + below(3);
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    int my = (symmetry & 2) != 0 ? 7 - y : y;
+                    int mx = (symmetry & 1) != 0 ? 7 - x : x;
+                    grid[y][x] = 8 * my + mx < 8 * y + x ? grid[my][mx] : below(3) * 5;
+                }
+            }
+        } else if (kind == 3) {
+            for (int dots = 1 + below(6); dots > 0; --dots) {
+                grid[below(8)][below(8)] = 1 + below(15);
+            }
+        } else {
+            for (auto& row : grid) {
+                for (int& pixel : row) {
+                    pixel = below(2) * 7;
+                }
+            }
+        }
+        grids.push_back(grid);
+    }
+    std::vector<Pattern> patterns;
+    for (const Grid& grid : grids) {
+        patterns.push_back(pattern_of(grid));
+    }
+    return patterns;
+}
+
+std::string describe(const std::vector<SimilarPair>& pairs) {
+    std::string text = tileview::similar_lines(pairs);
+    return text.size() > 2000 ? text.substr(0, 2000) + "..." : text;
+}
+
+TEST(Similar, FastSearchEqualsTheDefinitionOnRandomTables) {
+    int self_mirrors = 0;      // patterns equal to one of their own mirrors
+    int one_way = 0;           // pairs within K under a single orientation
+    int ties = 0;              // pairs whose fewest pixels two orientations share
+    int not_as_is = 0;         // pairs that meet turned
+    int copies = 0;            // patterns equal to an earlier one under some orientation
+    for (std::uint32_t seed = 1; seed <= 4; ++seed) {
+        std::mt19937 random(seed);
+        std::vector<Pattern> patterns = random_table(random, 250);
+        for (std::size_t b = 0; b < patterns.size(); ++b) {
+            std::array<int, 4> d = distances(patterns[b], patterns[b]);
+            self_mirrors += std::count(d.begin() + 1, d.end(), 0) > 0;
+            for (std::size_t a = 0; a < b; ++a) {
+                d = distances(patterns[a], patterns[b]);
+                copies += std::count(d.begin(), d.end(), 0) > 0;
+            }
+        }
+        for (int k = 1; k <= tileview::kMostSimilarPixels; ++k) {
+            std::vector<SimilarPair> fast = tileview::similar_pairs(patterns, k);
+            std::vector<SimilarPair> plain = tileview::similar_pairs_plain(patterns, k);
+            ASSERT_EQ(tileview::similar_lines(fast), tileview::similar_lines(plain))
+                << "seed " << seed << ", K = " << k << "\nfast:\n" << describe(fast) << "plain:\n" << describe(plain);
+            for (const SimilarPair& pair : plain) {
+                std::array<int, 4> d = distances(patterns[pair.a], patterns[pair.b]);
+                int within = 0;
+                int fewest = 0;
+                for (int value : d) {
+                    within += value >= 1 && value <= k;
+                    fewest += value == pair.pixels;
+                }
+                one_way += within == 1;
+                ties += fewest > 1;
+                not_as_is += pair.orientation != tileview::kAsIs;
+            }
+        }
+    }
+    // The tables held every case the search could miss.
+    EXPECT_GT(self_mirrors, 20);
+    EXPECT_GT(one_way, 100);
+    EXPECT_GT(ties, 100);
+    EXPECT_GT(not_as_is, 100);
+    EXPECT_GT(copies, 10);
+    std::printf("self-mirrors %d, copies %d; pairs within K one way only %d, ties %d, turned %d\n",
+                self_mirrors, copies, one_way, ties, not_as_is);
+}
+
+}  // namespace
+
