@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "draw.h"
+#include "html_similar.h"
 #include "record_counts.h"
+#include "similar.h"
 #include "tileconv/format.h"
 
 namespace tileview {
@@ -107,7 +109,9 @@ void append_picture(std::string& page, const std::string& src, const std::string
             ");grid-auto-rows:" + cell + "\" " + grid_data + "></div></div>\n";
 }
 
-void append_counts(std::string& page, const RecordCounts& counts) {
+// `total`: the counts of the whole run, where a record's own patterns are
+// those only one record uses.
+void append_counts(std::string& page, const RecordCounts& counts, bool total) {
     const std::pair<const char*, std::int64_t> rows[] = {
         {"cells", counts.cells},
         {"blank cells (pattern 0)", counts.blank},
@@ -116,6 +120,7 @@ void append_counts(std::string& page, const RecordCounts& counts) {
         {"... mirrored left-right", counts.left_right},
         {"... mirrored top-bottom", counts.top_bottom},
         {"... turned 180 degrees", counts.turned},
+        {total ? "patterns only one record uses" : "patterns no other record uses", counts.own},
     };
     page += "<table class=\"counts\">";
     for (const auto& [label, value] : rows) {
@@ -152,7 +157,7 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
                 css_colour(record.colours[i]) + "\"></i>0x" + hex4(record.colours[i]) + "</li>";
     }
     page += "</ol>\n";
-    append_counts(page, counts);
+    append_counts(page, counts, false);
     page += "</div>\n</div>\n</section>\n";
 }
 
@@ -187,7 +192,7 @@ void append_totals(std::string& page, const ViewDocument& document, const Record
     page += "<p>" + std::to_string(document.records.size()) + " records; patterns used: " +
             std::to_string(document.patterns.size()) + " of " + std::to_string(tileconv::format::kMaxPatterns) +
             " (pattern 0 included).</p>\n";
-    append_counts(page, total);
+    append_counts(page, total, true);
     page += "</section>\n";
 }
 
@@ -222,11 +227,14 @@ std::string html_page(const ViewDocument& document, const std::vector<std::strin
     page += "<meta name=\"viewport\" content=\"width=device-width\">\n";
     page += "<title>" + html_escape(title) + ": tileview</title>\n";
     page += kStyle;
+    page += similar_style();
     page += "</head>\n<body>\n<h1>" + html_escape(title) + "</h1>\n";
     for (std::size_t i = 0; i < document.records.size(); ++i) {
         append_record(page, i + 1, document.records[i], stems[i], counts[i]);
     }
     append_sheet(page, document.patterns, sheet_stem);
+    page += similar_section(document, similar_pairs(document.patterns, kMostSimilarPixels), kMostSimilarPixels,
+                            sheet_stem);
     append_totals(page, document, sum_counts(counts));
     page += kScript;
     page += "</body>\n</html>\n";

@@ -1,5 +1,5 @@
 // index.html: one page showing every record's picture, colours and counts,
-// the pattern sheet and the run's totals. It refers to the PNG files beside
+// the pattern sheet, the patterns that nearly match and the run's totals. It refers to the PNG files beside
 // it by name and needs nothing else: no network, no script library.
 #pragma once
 

@@ -39,6 +39,25 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
         highest_before = highest;
         all.push_back(counts);
     }
+
+    // The one record using each pattern, or kShared.
+    constexpr std::size_t kUnused = static_cast<std::size_t>(-1);
+    constexpr std::size_t kShared = static_cast<std::size_t>(-2);
+    std::vector<std::size_t> user(document.patterns.size(), kUnused);
+    for (std::size_t r = 0; r < document.records.size(); ++r) {
+        for (MapWord word : document.records[r].map) {
+            std::size_t index = word & tileconv::format::kIndexMask;
+            if (index < user.size()) {
+                std::size_t& first = user[index];
+                first = first == kUnused || first == r ? r : kShared;
+            }
+        }
+    }
+    for (std::size_t p = 1; p < user.size(); ++p) {
+        if (user[p] != kUnused && user[p] != kShared) {
+            ++all[user[p]].own;
+        }
+    }
     return all;
 }
 
@@ -52,6 +71,7 @@ RecordCounts sum_counts(const std::vector<RecordCounts>& counts) {
         total.left_right += c.left_right;
         total.top_bottom += c.top_bottom;
         total.turned += c.turned;
+        total.own += c.own;
     }
     return total;
 }

@@ -20,10 +20,16 @@ struct RecordCounts {
     std::int64_t left_right = 0;  // ... mirrored left-right (0x4000)
     std::int64_t top_bottom = 0;  // ... mirrored top-bottom (0x8000)
     std::int64_t turned = 0;      // ... turned 180 degrees (0xC000)
+    // Patterns this record's cells use and no other record's: what the
+    // table would lose without it. Pattern 0 is in the table whatever the
+    // records, so it is never counted.
+    std::int64_t own = 0;
 };
 
 // One entry per record, in order. Every cell is counted once: cells = blank +
 // the cells that added a pattern + as_is + left_right + top_bottom + turned.
+// Summed over the records, `own` counts the patterns that one record alone
+// uses.
 std::vector<RecordCounts> count_records(const ViewDocument& document);
 
 // The counts of all records added up.

@@ -1,7 +1,8 @@
 // index.html as a real browser shows it: tileview --html on what the real
 // tileconv wrote, opened from the file system in headless Chromium. The
 // screenshot must show every record's picture as the record draws it, at the
-// place the page put it, and the page's DOM must hold every record.
+// place the page put it, and the page's DOM must hold every record; and the
+// "Nearly the same" section must show planted pairs, drawn and marked.
 //
 // The places come from a copy of the page with a few lines of script added
 // that write each picture's box into the DOM; both copies have the same
@@ -23,6 +24,7 @@
 #include "testkit/run_tool.h"
 #include "draw.h"
 #include "parse_output.h"
+#include "similar.h"
 #include "view_kit.h"
 
 namespace {
@@ -201,6 +203,138 @@ TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
         }
         EXPECT_EQ(wrong, 0) << src << ": " << first_wrong;
     }
+}
+
+// Writes each drawn pair's two tile boxes into its <li>, as kProbe does for
+// the pictures.
+constexpr const char* kTileProbe =
+    "<script>document.querySelectorAll('li[data-pair]').forEach(function(li){var b=[];"
+    "li.querySelectorAll('.t').forEach(function(t){var r=t.getBoundingClientRect();"
+    "b.push(r.left+scrollX,r.top+scrollY,r.width,r.height);});li.setAttribute('data-box',b.join(' '));});"
+    "</script>\n";
+
+// The planted pairs: one pixel apart under a left-right mirror, three
+// pixels apart as they are, and nine apart, past the largest K. On the
+// screen each listed pair's two drawings must show the patterns, the second
+// turned, pixel for pixel in the first record's colours, with exactly the
+// differing pixels marked on both.
+TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
+    if (std::string(TILEVIEW_CHROMIUM).empty()) {
+        GTEST_SKIP() << "chromium was not found when the build was configured; install it "
+                        "(apt-get install chromium) and configure again to run the browser test";
+    }
+    ScratchDir dir;
+    dir.write("near.bmp", viewkit::near_cells_bmp());
+    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    testkit::ToolRun converted = testkit::run_tileconv(dir);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    tileview::ViewDocument document;
+    tileview::ParseError parse_error;
+    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
+        << parse_error.message;
+    ASSERT_EQ(document.patterns.size(), 7u);
+    ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
+              "1 2 left-right 1\n3 4 as-is 3\n");
+    int nine = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            nine += tileview::pattern_pixel(document.patterns[5], x, y) !=
+                    tileview::pattern_pixel(document.patterns[6], x, y);
+        }
+    }
+    ASSERT_EQ(nine, 9);
+
+    viewkit::ViewRun drawn = viewkit::run_tileview(dir, {"--html", "--out", "page"});
+    ASSERT_EQ(drawn.status, 0) << drawn.err;
+    std::string probe = dir.read("page/index.html");
+    probe.insert(probe.rfind("</body>"), kTileProbe);
+    dir.write("page/probe.html", probe);
+    std::string log = (dir.path / "chromium.log").string();
+    std::string page_dir = (dir.path / "page").string();
+    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--screenshot=" + page_dir + "/shot.png", "/dev/null", log),
+              0)
+        << dir.read("chromium.log");
+    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--dump-dom", page_dir + "/dom.html", log), 0);
+    ASSERT_EQ(run_chromium(page_dir + "/probe.html", "--dump-dom", page_dir + "/probe-dom.html", log), 0);
+
+    std::string dom = dir.read("page/dom.html");
+    const char* parts[] = {
+        "<h2>Nearly the same</h2>",
+        "2 pairs in 2 groups; redrawn, they would save 2 patterns.",
+        "<div class=\"group\" id=\"similar-1\" data-patterns=\"1 2\" data-saves=\"1\">",
+        "<li data-pair=\"1 2 left-right 1\">",
+        "<div class=\"group\" id=\"similar-2\" data-patterns=\"3 4\" data-saves=\"1\">",
+        "<li data-pair=\"3 4 as-is 3\">",
+        "<li>pattern 1: <a href=\"#record-1\">first</a> 1 cell at (0, 0); <a href=\"#record-2\">second</a> 1 cell "
+        "at (3, 0)</li>",
+        "<li>pattern 4: <a href=\"#record-2\">second</a> 1 cell at (0, 0)</li>",
+        "<tr><th>patterns no other record uses</th><td>2</td></tr>",
+        "<tr><th>patterns no other record uses</th><td>3</td></tr>",
+        "<tr><th>patterns only one record uses</th><td>5</td></tr>",
+    };
+    for (const char* part : parts) {
+        EXPECT_TRUE(contains(dom, part)) << part;
+    }
+    EXPECT_FALSE(contains(dom, "id=\"similar-3\""));
+    EXPECT_FALSE(contains(dom, "data-pair=\"5 6")) << "nine pixels is past the largest K";
+
+    viewkit::RgbPicture shot = viewkit::read_rgb_png(dir.read("page/shot.png"));
+    ASSERT_EQ(shot.width, kWindowWidth);
+    ASSERT_EQ(shot.height, kWindowHeight);
+    auto colour = [&](int index) {
+        std::array<std::uint8_t, 4> bgr = tileview::bmp_colour_entry(document.records[0].colours[index]);
+        return static_cast<std::uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+    };
+    constexpr std::uint32_t kMark = 0xE0208F;
+    std::string probe_dom = dir.read("page/probe-dom.html");
+    int pairs_seen = 0;
+    for (std::size_t at = probe_dom.find("<li data-pair="); at != std::string::npos;
+         at = probe_dom.find("<li data-pair=", at + 1)) {
+        ++pairs_seen;
+        std::string tag = probe_dom.substr(at, probe_dom.find('>', at) - at);
+        std::istringstream pair_text(attribute(tag, "data-pair"));
+        int a = 0, b = 0, pixels = 0;
+        std::string orientation;
+        pair_text >> a >> b >> orientation >> pixels;
+        int turn = orientation == "left-right" ? 1 : orientation == "top-bottom" ? 2 : orientation == "turned" ? 3 : 0;
+        std::istringstream numbers(attribute(tag, "data-box"));
+        Box tiles[2];
+        for (Box& box : tiles) {
+            numbers >> box.x >> box.y >> box.width >> box.height;
+            ASSERT_EQ(box.width, 80) << tag;
+            ASSERT_EQ(box.height, 80) << tag;
+            ASSERT_LE(box.y + box.height, kWindowHeight) << tag << ": the window is too small for the page";
+        }
+        int wrong = 0;
+        int marked = 0;
+        std::string first_wrong;
+        for (int side = 0; side < 2; ++side) {
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    int pa = tileview::pattern_pixel(document.patterns[static_cast<std::size_t>(a)], x, y);
+                    auto word = static_cast<tileview::MapWord>(b | turn << 14);
+                    int pb = tileview::map_cell_pixel(document.patterns, word, x, y);
+                    bool differs = pa != pb;
+                    std::uint32_t want = colour(side == 0 ? pa : pb);
+                    int sx = static_cast<int>(tiles[side].x) + 10 * x;
+                    int sy = static_cast<int>(tiles[side].y) + 10 * y;
+                    std::uint32_t middle = shot.at(sx + 5, sy + 5);
+                    std::uint32_t edge = shot.at(sx + 1, sy + 1);
+                    marked += edge == kMark;
+                    if ((middle != want || edge != (differs ? kMark : want)) && wrong++ == 0) {
+                        std::ostringstream text;
+                        text << "side " << side << " pixel (" << x << ", " << y << "): want " << std::hex << want
+                             << (differs ? " marked" : "") << ", got " << middle << " inside, " << edge
+                             << " at the edge";
+                        first_wrong = text.str();
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << tag << ": " << first_wrong;
+        EXPECT_EQ(marked, 2 * pixels) << tag;
+    }
+    EXPECT_EQ(pairs_seen, 2);
 }
 
 }  // namespace

@@ -86,4 +86,67 @@ TEST(HtmlPage, ScaleShrinksForWideMaps) {
     }
 }
 
+// The "Nearly the same" section: pairs within 8 pixels gathered into groups,
+// the largest first; each drawn pair with its differing pixels marked; the
+// cells using each pattern, under the record's escaped name; and per record
+// the patterns no other record uses.
+TEST(HtmlPage, NearlyTheSameGroupsPairsMarksAndUses) {
+    tileview::ViewDocument document;
+    document.patterns.resize(5);
+    document.patterns[1][0] = 0x0010;  // one dot at (0, 0): 1 pixel from the blank pattern
+    document.patterns[2].fill(0x2121);  // rows of 2 1 2 1 ...
+    document.patterns[3] = document.patterns[2];
+    document.patterns[3][5] ^= 0x0001;  // pixel (5, 2)
+    document.patterns[4] = document.patterns[2];
+    document.patterns[4][9] ^= 0x0100;  // pixel (7, 4)
+    tileview::ViewRecord first;
+    first.name = "x<y>";
+    first.columns = 2;
+    first.rows = 1;
+    first.map = {0x0001, 0x0002};
+    tileview::ViewRecord second;
+    second.name = "plain";
+    second.columns = 4;
+    second.rows = 1;
+    second.map = {0x8003, 0x0002, 0x0000, 0x0004};
+    document.records = {first, second};
+
+    std::string page = tileview::html_page(document, {"x_y_", "plain"}, "patterns", "output.txt");
+    std::size_t similar = page.find("<section class=\"similar\" id=\"similar\"");
+    ASSERT_NE(similar, std::string::npos);
+    EXPECT_LT(page.find("id=\"patterns\""), similar);
+    EXPECT_GT(page.find("id=\"totals\""), similar);
+    std::string section = page.substr(similar, page.find("</section>", similar) - similar);
+    const char* parts[] = {
+        "4 pairs in 2 groups; redrawn, they would save 3 patterns.",
+        "<div class=\"group\" id=\"similar-1\" data-patterns=\"2 3 4\" data-saves=\"2\">",
+        "3 pairs within the group, the closest 1 pixel apart. Drawn: the closest pairs",
+        "<li data-pair=\"2 3 as-is 1\">",
+        "<span class=\"t o0\" style=\"--c:3;--r:0\"><b></b><i style=\"--x:5;--y:2\"></i></span>",
+        "<li data-pair=\"2 4 as-is 1\">",
+        "<i style=\"--x:7;--y:4\"></i>",
+        "<li>pattern 2: <a href=\"#record-1\">x&lt;y&gt;</a> 1 cell at (1, 0); <a href=\"#record-2\">plain</a> 1 cell "
+        "at (1, 0)</li>",
+        "<li>pattern 3: <a href=\"#record-2\">plain</a> 1 cell at (0, 0)</li>",
+        "<div class=\"group\" id=\"similar-2\" data-patterns=\"0 1\" data-saves=\"1\">",
+        "<li data-pair=\"0 1 as-is 1\">",
+        "<li>pattern 0: <a href=\"#record-2\">plain</a> 1 cell at (2, 0)</li>",
+    };
+    for (const char* part : parts) {
+        EXPECT_TRUE(contains(section, part)) << part << "\n" << section;
+    }
+    EXPECT_FALSE(contains(section, "data-pair=\"3 4")) << "a pair closing a loop is not drawn";
+    EXPECT_FALSE(contains(page, "<y>"));
+    EXPECT_TRUE(contains(page, "<tr><th>patterns no other record uses</th><td>1</td></tr>"));
+    EXPECT_TRUE(contains(page, "<tr><th>patterns no other record uses</th><td>2</td></tr>"));
+    EXPECT_TRUE(contains(page, "<tr><th>patterns only one record uses</th><td>3</td></tr>"));
+
+    document.patterns.resize(3);  // the blank, a dot and a full pattern, not that close
+    document.patterns[1].fill(0x1111);
+    document.records.clear();
+    page = tileview::html_page(document, {}, "patterns", "output.txt");
+    EXPECT_TRUE(contains(page, "<p>No two patterns are that close.</p>"));
+    EXPECT_FALSE(contains(page, "class=\"group\""));
+}
+
 }  // namespace

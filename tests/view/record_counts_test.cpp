@@ -34,6 +34,7 @@ void expect_counts(const RecordCounts& got, const RecordCounts& want, const std:
     EXPECT_EQ(got.left_right, want.left_right) << label;
     EXPECT_EQ(got.top_bottom, want.top_bottom) << label;
     EXPECT_EQ(got.turned, want.turned) << label;
+    EXPECT_EQ(got.own, want.own) << label;
 }
 
 // The cell that first names a new pattern added it; a later cell naming it,
@@ -51,13 +52,15 @@ TEST(RecordCounts, AddedAndReusedAcrossRecords) {
         6);
     std::vector<RecordCounts> counts = tileview::count_records(document);
     ASSERT_EQ(counts.size(), 5u);
-    //                     cells blank added as_is lr tb turned
-    expect_counts(counts[0], {7, 1, 2, 1, 1, 1, 1}, "first");
-    expect_counts(counts[1], {6, 1, 2, 1, 1, 0, 1}, "second");
-    expect_counts(counts[2], {3, 1, 0, 1, 0, 1, 0}, "third");
-    expect_counts(counts[3], {0, 0, 0, 0, 0, 0, 0}, "empty");
-    expect_counts(counts[4], {2, 0, 1, 0, 1, 0, 0}, "fifth");
-    expect_counts(tileview::sum_counts(counts), {18, 3, 5, 3, 3, 2, 2}, "total");
+    // Patterns 1, 2 and 4 are shared; 3 is the second record's own, 5 the
+    // fifth's; the blank pattern 0 is nobody's.
+    //                     cells blank added as_is lr tb turned own
+    expect_counts(counts[0], {7, 1, 2, 1, 1, 1, 1, 0}, "first");
+    expect_counts(counts[1], {6, 1, 2, 1, 1, 0, 1, 1}, "second");
+    expect_counts(counts[2], {3, 1, 0, 1, 0, 1, 0, 0}, "third");
+    expect_counts(counts[3], {0, 0, 0, 0, 0, 0, 0, 0}, "empty");
+    expect_counts(counts[4], {2, 0, 1, 0, 1, 0, 0, 1}, "fifth");
+    expect_counts(tileview::sum_counts(counts), {18, 3, 5, 3, 3, 2, 2, 2}, "total");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The search for patterns that nearly match: the lines it prints for a table
 // worked out by hand, and the fast search against the plain all-pairs
-// definition on random tables full of the cases that trip it up.
+// definition on random tables full of the cases that trip it up; then the
+// groups the page makes of the pairs, and where each pattern is used.
 #include "similar.h"
+#include "similar_groups.h"
 
 #include <gtest/gtest.h>
 
@@ -218,3 +220,83 @@ TEST(Similar, FastSearchEqualsTheDefinitionOnRandomTables) {
 
 }  // namespace
 
+namespace {
+
+SimilarPair pair_of(int a, int b, int orientation, int pixels) {
+    return {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint8_t>(orientation),
+            static_cast<std::uint8_t>(pixels)};
+}
+
+std::string numbers(const std::vector<std::uint16_t>& patterns) {
+    std::string text;
+    for (std::uint16_t p : patterns) {
+        text += text.empty() ? "" : " ";
+        text += std::to_string(p);
+    }
+    return text;
+}
+
+// Groups join chains of pairs; each keeps the closest pairs that join it
+// (a pair closing a loop is counted, not drawn), and they come the one
+// saving the most first, then the closest, then the lowest pattern.
+TEST(SimilarGroups, ChainsJoinedClosestFirstAndSorted) {
+    const std::vector<SimilarPair> pairs = {
+        pair_of(0, 9, 0, 1), pair_of(1, 2, 0, 1), pair_of(4, 5, 1, 1), pair_of(1, 3, 0, 2),
+        pair_of(2, 3, 2, 2), pair_of(6, 7, 0, 3), pair_of(7, 8, 0, 3), pair_of(6, 8, 3, 4),
+    };
+    std::vector<tileview::SimilarGroup> groups = tileview::similar_groups(pairs, 12);
+    struct Want {
+        const char* patterns;
+        const char* links;
+        std::int64_t pairs;
+        int fewest;
+    };
+    const Want want[] = {
+        {"1 2 3", "1 2 as-is 1\n1 3 as-is 2\n", 3, 1},
+        {"6 7 8", "6 7 as-is 3\n7 8 as-is 3\n", 3, 3},
+        {"0 9", "0 9 as-is 1\n", 1, 1},
+        {"4 5", "4 5 left-right 1\n", 1, 1},
+    };
+    ASSERT_EQ(groups.size(), std::size(want));
+    for (std::size_t i = 0; i < groups.size(); ++i) {
+        EXPECT_EQ(numbers(groups[i].patterns), want[i].patterns) << i;
+        EXPECT_EQ(tileview::similar_lines(groups[i].links), want[i].links) << i;
+        EXPECT_EQ(groups[i].pairs, want[i].pairs) << i;
+        EXPECT_EQ(groups[i].fewest_pixels, want[i].fewest) << i;
+        EXPECT_EQ(groups[i].saves(), static_cast<std::int64_t>(groups[i].patterns.size()) - 1) << i;
+    }
+    EXPECT_TRUE(tileview::similar_groups({}, 12).empty());
+}
+
+// Every cell naming a pattern counts, whatever its flags; the first few
+// cells of each record are kept, in map order.
+TEST(SimilarGroups, UsesListRecordsAndTheirFirstCells) {
+    tileview::ViewDocument document;
+    document.patterns.resize(4);
+    tileview::ViewRecord first;
+    first.columns = 3;
+    first.rows = 2;
+    first.map = {0x0001, 0x4001, 0x0002, 0x8001, 0xC001, 0x0001};
+    tileview::ViewRecord second;
+    second.columns = 2;
+    second.rows = 1;
+    second.map = {0x0003, 0x4002};
+    document.records = {first, second};
+
+    std::vector<std::vector<tileview::PatternUse>> uses = tileview::pattern_uses(document, {false, true, true, false});
+    ASSERT_EQ(uses.size(), 4u);
+    EXPECT_TRUE(uses[0].empty());
+    EXPECT_TRUE(uses[3].empty());  // used, but not wanted
+    ASSERT_EQ(uses[1].size(), 1u);
+    EXPECT_EQ(uses[1][0].record, 0u);
+    EXPECT_EQ(uses[1][0].cells, 5);
+    EXPECT_EQ(uses[1][0].first_cells, (std::vector<std::int64_t>{0, 1, 3, 4}));
+    ASSERT_EQ(uses[2].size(), 2u);
+    EXPECT_EQ(uses[2][0].record, 0u);
+    EXPECT_EQ(uses[2][0].first_cells, std::vector<std::int64_t>{2});
+    EXPECT_EQ(uses[2][1].record, 1u);
+    EXPECT_EQ(uses[2][1].cells, 1);
+    EXPECT_EQ(uses[2][1].first_cells, std::vector<std::int64_t>{1});
+}
+
+}  // namespace

@@ -110,13 +110,21 @@ testkit::Picture near_cells_picture() {
     return picture;
 }
 
-std::string mirrored_cells_bmp() {
+namespace {
+
+testkit::BmpOptions distinct_colours() {
     testkit::BmpOptions options;
     for (std::uint32_t i = 0; i < 16; ++i) {
         options.colours.push_back(i * 0x11 << 16 | (15 - i) * 0x11 << 8 | (i * 7 % 16) * 0x11);
     }
-    return testkit::bmp_bytes(mirrored_cells_picture(), options);
+    return options;
 }
+
+}  // namespace
+
+std::string mirrored_cells_bmp() { return testkit::bmp_bytes(mirrored_cells_picture(), distinct_colours()); }
+
+std::string near_cells_bmp() { return testkit::bmp_bytes(near_cells_picture(), distinct_colours()); }
 
 DrawnPicture read_drawn_png(const std::string& bytes) {
     DrawnPicture picture;

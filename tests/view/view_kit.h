@@ -46,6 +46,8 @@ std::string mirrored_cells_bmp();
 // different pairs are random and far apart. Converted as the job
 // kNearCellsJob, the patterns are 1 to 6 in that order.
 testkit::Picture near_cells_picture();
+// In the colours of mirrored_cells_bmp.
+std::string near_cells_bmp();
 inline constexpr const char* kNearCellsJob = "near.bmp 0 0 24 8 first\nnear.bmp 24 0 32 8 second\n";
 
 struct DrawnPicture {
