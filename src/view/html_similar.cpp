@@ -126,6 +126,7 @@ std::string similar_style() {
            ".t i{position:absolute;left:calc(var(--x)*" + pixel + ");top:calc(var(--y)*" + pixel + ");width:" +
            pixel + ";height:" + pixel + ";box-shadow:inset 0 0 0 2px #e0208f,inset 0 0 0 3px #fff}\n"
            ".uses{font-size:13px;margin:4px 0;padding-left:20px}\n"
+           ".similar code{white-space:nowrap}\n"
            "</style>\n";
 }
 
