@@ -11,8 +11,8 @@ namespace tileview {
 namespace {
 
 // A pattern's 64 pixels as four words, pixel q = 8y + x in word q / 16 at bit
-// 4 * (q % 16): two rows a word, the left pixel in the low nibble. XOR and a
-// population count then compare sixteen pixels at once.
+// 4 * (q % 16): two rows a word, the left pixel in the low nibble, so that an
+// XOR and a few shifts compare sixteen pixels at once.
 using Pixels = std::array<std::uint64_t, 4>;
 
 Pixels pixels_of(const Pattern& pattern) {
