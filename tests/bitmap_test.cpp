@@ -50,6 +50,16 @@ TEST(Rle8, DecodesRunsLiteralsLineEndsAndMoves) {
         {"odd literal is padded", {0, 3, 1, 2, 3, 0, 1, 4, 0, 1}, 4, 1, {1, 2, 3, 4}},
         {"even literal", {0, 4, 1, 2, 3, 4, 0, 1}, 4, 1, {1, 2, 3, 4}},
         {"move right and up", {0, 2, 1, 1, 1, 6, 0, 1}, 3, 2, {0, 0, 0, 0, 6, 0}},
+        // Moves from mid-row, by different amounts right and up: each adds to
+        // where the last run ended, and the second moves only right.
+        {"moves in mid-row",
+         {2, 1, 0, 2, 3, 2, 1, 7, 0, 0, 1, 4, 0, 2, 4, 0, 1, 9, 0, 1},
+         7,
+         4,
+         {1, 1, 0, 0, 0, 0, 0,
+          0, 0, 0, 0, 0, 0, 0,
+          0, 0, 0, 0, 0, 7, 0,
+          4, 0, 0, 0, 0, 9, 0}},
         {"pixels past the row are dropped", {5, 3, 0, 0, 1, 4}, 2, 2, {3, 3, 4, 0}},
         {"rows past the last are dropped", {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, 1, 2, {1, 2}},
         {"data ending early leaves zeros", {2, 8}, 2, 2, {8, 8, 0, 0}},
