@@ -7,6 +7,9 @@
 // already decoded into memory (run-length or PNG data).
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,11 +19,16 @@
 
 namespace tileconv {
 
-// Where a picture's bytes are: an open file read with pread, or memory.
+// How an open file's bytes are read: pread, or a stand-in through which the
+// fuzz target makes a file fail, shrink or come in pieces between reads.
+using ReadAt = ssize_t (*)(int fd, void* buffer, std::size_t size, off_t offset);
+
+// Where a picture's bytes are: an open file read with `read_at`, or memory.
 struct PictureFile {
     int fd = -1;
     const std::uint8_t* memory = nullptr;
     std::int64_t size = 0;
+    ReadAt read_at = pread;
 };
 
 // Bytes [offset, offset + size) of the file: a pointer into its memory, or

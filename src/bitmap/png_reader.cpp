@@ -39,7 +39,7 @@ bool is_type(const std::uint8_t* type, const char* name) { return std::memcmp(ty
 
 enum class FeedState { kOk, kEnd, kReadError, kBroken };
 
-// The file as libspng sees it, read with pread through one small buffer.
+// The file as libspng sees it, read through one small buffer.
 // libspng is stricter than the tool wants in two ways, which this feed
 // smooths over before libspng sees the bytes,
 //   - ancillary chunks after IHDR are skipped whole (only checked to be in
@@ -58,6 +58,7 @@ public:
     // file held in memory is read where it lies.
     explicit ChunkFeed(const PictureFile& file)
         : fd_(file.fd),
+          read_at_(file.read_at),
           memory_(file.memory),
           file_size_(file.size),
           buffer_(file.memory != nullptr ? 0 : kReadBufferSize) {}
@@ -119,7 +120,7 @@ private:
             std::min<std::int64_t>(static_cast<std::int64_t>(buffer_.size()), file_size_ - at));
         ssize_t got = 0;
         do {
-            got = pread(fd_, buffer_.data(), want, static_cast<off_t>(at));
+            got = read_at_(fd_, buffer_.data(), want, static_cast<off_t>(at));
         } while (got < 0 && errno == EINTR);
         if (got < 0) {
             return FeedState::kReadError;
@@ -226,6 +227,7 @@ private:
     }
 
     int fd_;
+    ReadAt read_at_;
     const std::uint8_t* memory_;
     std::int64_t file_size_;
     std::vector<std::uint8_t> buffer_;
