@@ -1,9 +1,10 @@
 // Picture intake the way the tool does it, from a real file read through the
 // band reader, and the same file read whole into memory: both must give the
 // same verdicts, colours and pixels. The file may misbehave between reads
-// (shrink, fail, be interrupted, come in pieces); a read that went through
-// still gives the file's true bytes, so the only new outcome allowed is a
-// step that stops as unreadable or cut short, and only once a fault has hit.
+// (shrink, fail, be interrupted, come in pieces). A read that goes through
+// still gives the file's true bytes, so what the file gives must be what its
+// bytes give, or what the bytes a shrinking file kept give, or, once a fault
+// has hit, a step that stops as unreadable or cut short.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -88,11 +89,6 @@ Behaviour behaviour_from(const std::uint8_t* head, std::int64_t file_size, const
     return b;
 }
 
-bool allowed(Reason from_file, Reason from_memory) {
-    return from_file == from_memory ||
-           (g_behaviour.fault_hit && (from_file == Reason::kNotFound || from_file == Reason::kCutShort));
-}
-
 // Row `r` (0-7) of cell row `cell_row` as the memory view has it, against
 // what `rows` hold, 8 x cell_columns bytes each.
 bool same_rows(const std::uint8_t* const (&a)[8], const std::uint8_t* const (&b)[8], std::int64_t columns) {
@@ -124,7 +120,7 @@ const char* compare_views(PictureView& from_file, PictureView& from_memory) {
         }
         Reason read = picture_cell_rows(from_file, cell_row, file_rows);
         if (read != Reason::kNone) {
-            return allowed(read, Reason::kNone) ? nullptr : "a file that reads could not be read";
+            return g_behaviour.fault_hit && read == Reason::kNotFound ? nullptr : "a file that reads could not be read";
         }
         if (!same_rows(file_rows, memory_rows, from_file.cell_columns)) {
             return "the file and its bytes in memory give different pixels";
@@ -193,35 +189,42 @@ const char* check_png_by_descriptor(const std::string& path, const JobRecord& re
     return nullptr;
 }
 
-// Intake of the file held whole in memory, the reference the file must match.
+// Intake of file bytes held in memory: what the file must match.
 struct MemoryIntake {
     LoadedBitmap bitmap;
     OpenPicture picture;
     PictureBuffers buffers;
     PictureView view;
-    Reason judged = Reason::kNone;
-    Reason prepared = Reason::kNone;
+    Reason outcome = Reason::kNone;  // the verdict, else how preparing went
 };
 
-const char* take_in_memory(const std::string& path, const JobRecord& record, MemoryIntake& memory) {
-    if (load_bitmap(path, memory.bitmap) != 0) {
-        return "a file just written cannot be loaded";
-    }
+const char* take_in_memory(const JobRecord& record, MemoryIntake& memory) {
     memory.picture.file = bitmap_file(memory.bitmap);
     if (read_picture_header(memory.picture, memory.buffers) != Reason::kNone) {
         return "a file held in memory could not be read";
     }
-    memory.judged = judge_picture(memory.picture, record);
-    if (memory.judged == Reason::kNone) {
-        memory.prepared = prepare_picture(memory.picture, record, memory.buffers, memory.view);
+    memory.outcome = judge_picture(memory.picture, record);
+    if (memory.outcome == Reason::kNone) {
+        memory.outcome = prepare_picture(memory.picture, record, memory.buffers, memory.view);
     }
-    if (memory.prepared == Reason::kNotFound) {
+    if (memory.outcome == Reason::kNotFound) {
         return "a file held in memory could not be read";
     }
     return nullptr;
 }
 
-// The checks of a record both intakes took with cells to read.
+// What the file may give: what its bytes give; once it has lost bytes, also
+// what the bytes it kept give (a picture cut where it is still whole, say);
+// once a fault has hit, also unreadable or cut short.
+bool allowed(Reason from_file, const MemoryIntake& whole, const MemoryIntake* kept) {
+    if (from_file == whole.outcome || (kept != nullptr && from_file == kept->outcome)) {
+        return true;
+    }
+    return g_behaviour.fault_hit && (from_file == Reason::kNotFound || from_file == Reason::kCutShort);
+}
+
+// The checks of a record the file gave cells to read, against the memory
+// intake that took it too.
 const char* check_accepted(MemoryIntake& memory, const std::string& path, const JobRecord& record,
                            PictureView& view) {
     const char* broken = compare_views(view, memory.view);
@@ -234,8 +237,9 @@ const char* check_accepted(MemoryIntake& memory, const std::string& path, const 
     return broken;
 }
 
-// The tool's steps on the file, each against the memory's; then conversion.
-const char* take_from_file(const std::string& path, const JobRecord& record, MemoryIntake& memory) {
+// The tool's steps on the file, then conversion.
+const char* take_from_file(const std::string& path, const JobRecord& record, MemoryIntake& whole,
+                           MemoryIntake* kept) {
     OpenPicture picture;
     if (open_picture(path, picture) != Reason::kNone) {
         return "a file just written cannot be opened";
@@ -243,26 +247,21 @@ const char* take_from_file(const std::string& path, const JobRecord& record, Mem
     picture.file.read_at = misbehaving_read;
     PictureBuffers buffers;
     PictureView view;
+    Reason outcome = read_picture_header(picture, buffers);
+    if (outcome == Reason::kNone) {
+        outcome = judge_picture(picture, record);
+    }
+    if (outcome == Reason::kNone) {
+        outcome = prepare_picture(picture, record, buffers, view);
+    }
     const char* broken = nullptr;
-    Reason step = read_picture_header(picture, buffers);
-    if (step == Reason::kNone) {
-        step = judge_picture(picture, record);
-        if (!allowed(step, memory.judged)) {
-            broken = "the file and its bytes in memory get different verdicts";
-        }
-    } else if (!allowed(step, Reason::kNone)) {
-        broken = "a file that reads could not be read";
+    if (!allowed(outcome, whole, kept)) {
+        broken = "the file and its bytes in memory are taken in differently";
     }
-    if (broken == nullptr && step == Reason::kNone) {
-        step = prepare_picture(picture, record, buffers, view);
-        if (!allowed(step, memory.prepared)) {
-            broken = "the file and its bytes in memory prepare differently";
-        }
+    if (broken == nullptr && outcome == Reason::kNone && view.cell_columns > 0) {
+        broken = check_accepted(whole.outcome == Reason::kNone ? whole : *kept, path, record, view);
     }
-    if (broken == nullptr && step == Reason::kNone && view.cell_columns > 0) {
-        broken = check_accepted(memory, path, record, view);
-    }
-    if (broken == nullptr && step == Reason::kNone) {
+    if (broken == nullptr && outcome == Reason::kNone) {
         broken = convert_checked(record, view, g_behaviour.fault_hit);
     }
     close_picture(picture);
@@ -294,11 +293,21 @@ const char* picture_file_one(const std::uint8_t* data, std::size_t size) {
     if (!write_file(path, file)) {
         return "cannot write the picture file";
     }
-    MemoryIntake memory;
-    const char* broken = take_in_memory(path, record, memory);
+    MemoryIntake whole;
+    if (load_bitmap(path, whole.bitmap) != 0) {
+        return "a file just written cannot be loaded";
+    }
+    const char* broken = take_in_memory(record, whole);
+    g_behaviour = behaviour_from(data, static_cast<std::int64_t>(file.size()), path);
+    // What a shrinking file keeps, as another file held in memory.
+    MemoryIntake kept;
+    if (broken == nullptr && g_behaviour.event == Event::kShrink) {
+        const std::uint8_t* start = data + kHeadSize;
+        set_bitmap_bytes(kept.bitmap, std::vector<std::uint8_t>(start, start + g_behaviour.kept_size));
+        broken = take_in_memory(record, kept);
+    }
     if (broken == nullptr) {
-        g_behaviour = behaviour_from(data, static_cast<std::int64_t>(file.size()), path);
-        broken = take_from_file(path, record, memory);
+        broken = take_from_file(path, record, whole, g_behaviour.event == Event::kShrink ? &kept : nullptr);
     }
     return broken;
 }
