@@ -12,6 +12,9 @@ Body body_named(const char* name) {
     if (target == "bitmap_record") {
         return bitmap_record_one;
     }
+    if (target == "picture_file") {
+        return picture_file_one;
+    }
     if (target == "whole_run") {
         return whole_run_one;
     }

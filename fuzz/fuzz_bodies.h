@@ -17,13 +17,21 @@ const char* job_scan_one(const std::uint8_t* data, std::size_t size);
 // 32-bit); the rest is the bitmap file. One record is checked and converted.
 const char* bitmap_record_one(const std::uint8_t* data, std::size_t size);
 
+// Bytes 0-2 say how the file behaves between reads (it may shrink, fail, be
+// interrupted or give its bytes in pieces), bytes 3-18 are the rectangle as
+// above, the rest is the file. The file is written out and taken in through
+// the band reader as the tool does, and read whole into memory too; both ways
+// must agree.
+const char* picture_file_one(const std::uint8_t* data, std::size_t size);
+
 // Bytes 0-1 and 2-3 are the lengths (little-endian) of the job list and of
 // the bitmap a.bmp that follow it; what remains is the bitmap b.bmp. The whole
 // tool runs once in a private temporary directory.
 const char* whole_run_one(const std::uint8_t* data, std::size_t size);
 
 // Where a target name leads, for the replay test and the fuzzer mains:
-// "job_scan", "bitmap_record" or "whole_run"; nullptr for any other name.
+// "job_scan", "bitmap_record", "picture_file" or "whole_run"; nullptr for any
+// other name.
 using Body = const char* (*)(const std::uint8_t*, std::size_t);
 Body body_named(const char* name);
 

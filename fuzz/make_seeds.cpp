@@ -1,7 +1,7 @@
 // Writes the seed corpora: small pictures of every header variant the tool
 // reads (BMP, and indexed PNG of every depth), rectangles around them and job
 // lists, each a file under
-// <dir>/job_scan, <dir>/bitmap_record and <dir>/whole_run.
+// <dir>/job_scan, <dir>/bitmap_record, <dir>/picture_file and <dir>/whole_run.
 // Usage: make_fuzz_seeds fuzz/corpus
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +73,11 @@ Picture stripes(int width, int height) {
         }
     }
     return picture;
+}
+
+// The first three bytes of a picture_file input: how its file behaves.
+std::string behaviour(int flags, int read, int parameter) {
+    return std::string{static_cast<char>(flags), static_cast<char>(read), static_cast<char>(parameter)};
 }
 
 // The header of an RLE8 picture followed by hand-made data with a literal
@@ -176,6 +181,44 @@ int main(int argc, char** argv) {
     put("bitmap_record", "negative", rect(-8, 0, 8, 8) + plain);
     put("bitmap_record", "no_columns", rect(0, 0, 0, 24) + plain);
     put("bitmap_record", "huge", rect(0, 0, 0x7FFFFFFF, 0x7FFFFFFF) + plain);
+
+    // The same pictures read from a file that misbehaves between reads.
+    testkit::PngOptions png_pieces;
+    png_pieces.idat_piece = 30;
+    png_pieces.after_idat = {{"tEXt", std::string("Note\0after", 10)}};
+    testkit::PngOptions png_two_bits;
+    png_two_bits.bit_depth = 2;
+    png_two_bits.interlaced = true;
+    Picture two_bit_stripes = stripes(20, 17);
+    for (auto& pixel : two_bit_stripes.index) {
+        pixel = static_cast<std::uint8_t>(pixel % 4);
+    }
+    struct Named {
+        const char* name;
+        std::string bytes;
+    } file_pictures[] = {
+        {"bottom_up", plain},
+        {"rle8_escapes", rle8_with_escapes()},
+        {"png8", testkit::png_bytes(cells, png_pieces)},
+        {"png2_adam7", testkit::png_bytes(two_bit_stripes, png_two_bits)},
+    };
+    struct {
+        const char* name;
+        std::string bytes;
+    } behaviours[] = {
+        {"plain", behaviour(0, 0, 0)},
+        {"shrinks_at_read_1", behaviour(1, 1, 128)},
+        {"fails_from_read_2", behaviour(2, 2, 0)},
+        {"interrupted", behaviour(3, 0, 0)},
+        {"in_pieces", behaviour(4, 0, 6)},
+    };
+    for (const Named& picture : file_pictures) {
+        for (const auto& way : behaviours) {
+            put("picture_file", std::string(picture.name) + "_" + way.name,
+                way.bytes + rect(0, 0, 16, 16) + picture.bytes);
+        }
+    }
+    put("picture_file", "folder", behaviour(8, 0, 0) + rect(0, 0, 8, 8) + plain);
 
     put("job_scan", "two_records", "a.bmp 0 0 16 16 first\nb.bmp 8 8 8 8 second\n");
     put("job_scan", "one_line", "a.bmp 0 0 8 8 p a.bmp 8 0 8 8 q");

@@ -2,7 +2,7 @@
 # Runs one fuzz target for a bounded time from the committed seeds and
 # regressions; exits non-zero on any finding (crash, sanitizer report, leak,
 # broken rule, an input slower than 25 s or above 2 GB).
-# Usage: fuzz/run_fuzzer.sh <build-dir> <job_scan|bitmap_record|whole_run> <seconds> <work-dir>
+# Usage: fuzz/run_fuzzer.sh <build-dir> <job_scan|bitmap_record|picture_file|whole_run> <seconds> <work-dir>
 # New inputs go to <work-dir>/corpus_<target>, the log to <work-dir>/<target>.log
 # and any finding to <work-dir>/<target>-crash-... and the like.
 set -euo pipefail

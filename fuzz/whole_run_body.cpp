@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 #include "job_scan.h"
 #include "driver/run.h"
 #include "fuzz_bodies.h"
+#include "scratch_files.h"
 
 namespace tileconv::fuzz {
 
@@ -24,41 +24,11 @@ namespace fs = std::filesystem;
 // input only costs disk and time, so it is not run.
 constexpr std::int64_t kMaxEmptyRows = 65536;
 
-// Made once per process, entered for each input, removed at exit.
-std::string g_scratch_dir;
-
-void remove_scratch_dir() {
-    std::error_code ignored;
-    fs::remove_all(g_scratch_dir, ignored);
-}
-
-const std::string& scratch_dir() {
-    if (g_scratch_dir.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "tileconv-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
-            std::abort();
-        }
-        g_scratch_dir = pattern;
-        std::atexit(remove_scratch_dir);
-    }
-    return g_scratch_dir;
-}
-
 void empty_directory(const std::string& dir) {
     std::error_code ignored;
     for (const auto& entry : fs::directory_iterator(dir, ignored)) {
         fs::remove_all(entry.path(), ignored);
     }
-}
-
-bool write_file(const std::string& path, std::string_view bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
 }
 
 std::string read_file(const std::string& path) {
@@ -145,6 +115,7 @@ const char* whole_run_one(const std::uint8_t* data, std::size_t size) {
         return nullptr;
     }
 
+    // The scratch folder, entered for each input.
     const std::string& dir = scratch_dir();
     int home = open(".", O_RDONLY | O_DIRECTORY);
     if (home < 0 || chdir(dir.c_str()) != 0) {

@@ -48,7 +48,7 @@ const std::uint8_t* picture_bytes(const PictureFile& file, std::int64_t offset, 
     }
     std::size_t done = 0;
     while (done < size) {
-        ssize_t got = pread(file.fd, buffer.data() + done, size - done, static_cast<off_t>(offset + done));
+        ssize_t got = file.read_at(file.fd, buffer.data() + done, size - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) {
             continue;
         }

@@ -2,6 +2,9 @@
 // offset, or a file held in memory.
 #pragma once
 
+#include <sys/types.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,10 +14,15 @@
 
 namespace tileconv {
 
+// How an open file's bytes are read: pread, or in a fuzz body a stand-in
+// that makes the file fail, shrink or come in pieces between reads.
+using ReadAt = ssize_t (*)(int fd, void* buffer, std::size_t size, off_t offset);
+
 struct PictureFile {
     int fd = -1;
     const std::uint8_t* memory = nullptr;
     std::int64_t size = 0;
+    ReadAt read_at = pread;
 };
 
 // Opens the named regular file to read. kNotFound when it cannot be opened

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "reader.h"
+#include "rle8.h"
 
 namespace tileconv {
 
@@ -40,6 +41,19 @@ PictureFile bitmap_file(const LoadedBitmap& bitmap) {
 void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap) {
     close_picture(reader);
     reader.file = bitmap_file(bitmap);
+}
+
+std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                                      std::int64_t height) {
+    std::vector<std::uint8_t> top_first;
+    decode_rle8_into(data, size, width, height, PictureWindow{0, height, 0, width}, top_first);
+    std::vector<std::uint8_t> bottom_first;
+    bottom_first.reserve(top_first.size());
+    for (std::int64_t row = height - 1; row >= 0; --row) {
+        auto start = top_first.begin() + row * width;
+        bottom_first.insert(bottom_first.end(), start, start + width);
+    }
+    return bottom_first;
 }
 
 }  // namespace tileconv

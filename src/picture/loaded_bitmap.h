@@ -3,6 +3,7 @@
 // came from.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,5 +31,10 @@ PictureFile bitmap_file(const LoadedBitmap& bitmap);
 // Opens the loaded bytes in `reader` in place of a file on disk; they must
 // outlive the picture.
 void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap);
+
+// The whole of a `width` x `height` run-length picture, `width` bytes a row,
+// bottom row first as its file stores them.
+std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                                      std::int64_t height);
 
 }  // namespace tileconv

@@ -37,7 +37,7 @@ FeedState ChunkFeed::fill(std::int64_t at) {
         std::min<std::int64_t>(static_cast<std::int64_t>(buffer_.size()), file_size_ - at));
     ssize_t got = 0;
     do {
-        got = pread(fd_, buffer_.data(), want, static_cast<off_t>(at));
+        got = read_at_(fd_, buffer_.data(), want, static_cast<off_t>(at));
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         return FeedState::kReadError;

@@ -46,6 +46,7 @@ public:
     // file held in memory is read where it lies.
     explicit ChunkFeed(const PictureFile& file)
         : fd_(file.fd),
+          read_at_(file.read_at),
           memory_(file.memory),
           file_size_(file.size),
           buffer_(file.memory != nullptr ? 0 : kFeedBufferSize) {}
@@ -104,6 +105,7 @@ private:
     FeedState cut_palette(std::uint32_t length);
 
     int fd_;
+    ReadAt read_at_;
     const std::uint8_t* memory_;
     std::int64_t file_size_;
     std::vector<std::uint8_t> buffer_;
