@@ -23,9 +23,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${TILECONV_TARGET_TRIPLE}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The arm64 programs, tests and the tool run under qemu-user with the cross
-# C library as their root for the loader and libraries.
+# The arm64 programs, tests and the tool run under qemu-user. Where the arm64
+# C library is installed as a multiarch package (the arm64 -dev packages
+# bring it) qemu finds the loader at its usual place; -L, which points it at
+# the cross C library instead, is used only without it, since a program run
+# with -L hangs when it starts another program (qemu 7.2), as the tests that
+# start the tool do.
 find_program(TILECONV_QEMU NAMES qemu-aarch64 qemu-aarch64-static)
-if(TILECONV_QEMU)
+if(TILECONV_QEMU AND EXISTS /lib/ld-linux-aarch64.so.1)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${TILECONV_QEMU})
+elseif(TILECONV_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TILECONV_QEMU} -L /usr/${TILECONV_TARGET_TRIPLE})
 endif()
