@@ -272,6 +272,9 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
 // with a signal, and output.txt keeps the start of what a complete run
 // writes.
 TEST(MalformedBitmap, APoolThatCannotGrowEndsTheRunWithItsMessage) {
+#if defined(TILECONV_TESTS_UNDER_EMULATOR)
+    GTEST_SKIP() << "under an emulator the address-space limit falls on the emulator, not on the tool";
+#endif
     if (!allocation_failure_is_reported()) {
         GTEST_SKIP() << "this allocator ends the process on a failed allocation";
     }

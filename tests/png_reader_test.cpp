@@ -784,8 +784,10 @@ TEST(PngReader, AReadErrorIsNotFound) {
 }
 
 TEST(PngReader, MemoryExhaustedIsOutOfMemory) {
-#ifdef TILECONV_UNDER_ASAN
+#if defined(TILECONV_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
+#elif defined(TILECONV_TESTS_UNDER_EMULATOR)
+    GTEST_SKIP() << "under an emulator the address-space limit falls on the emulator, not on the reader";
 #else
     // The window itself does not fit: 12000 x 12000 bytes in 128 MiB.
     const std::uint32_t side = 12000;

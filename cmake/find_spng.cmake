@@ -1,0 +1,29 @@
+# Finds libspng and makes the target tc_spng, which the libraries that read
+# or write PNG link. Tried in turn:
+#   1. libspng's CMake package (installed by libspng's own build and by
+#      vcpkg): find_package(SPNG CONFIG), targets spng::spng or
+#      spng::spng_static;
+#   2. pkg-config's spng module (Debian's libspng-dev, Homebrew, MSYS2, and
+#      the static build .ci/cross makes for Windows).
+# A static libspng needs SPNG_STATIC defined wherever spng.h is included.
+add_library(tc_spng INTERFACE)
+
+find_package(SPNG CONFIG QUIET)
+if(TARGET spng::spng_static AND (TILECONV_STATIC_SPNG OR NOT TARGET spng::spng))
+  target_link_libraries(tc_spng INTERFACE spng::spng_static)
+  target_compile_definitions(tc_spng INTERFACE SPNG_STATIC)
+  message(STATUS "libspng: CMake package ${SPNG_DIR} (static)")
+elseif(TARGET spng::spng)
+  target_link_libraries(tc_spng INTERFACE spng::spng)
+  message(STATUS "libspng: CMake package ${SPNG_DIR}")
+elseif(PKG_CONFIG_FOUND)
+  if(TILECONV_STATIC_SPNG)
+    set(PKG_CONFIG_USE_STATIC_LIBS ON)  # Requires.private/Libs.private too
+  endif()
+  pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+  target_link_libraries(tc_spng INTERFACE PkgConfig::SPNG)
+  message(STATUS "libspng: pkg-config module spng ${SPNG_VERSION}")
+else()
+  message(FATAL_ERROR "libspng not found: install libspng-dev (Debian), libspng (Homebrew, MSYS2, vcpkg), "
+                      "and pkg-config where there is no CMake package of it")
+endif()

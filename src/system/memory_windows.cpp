@@ -1,0 +1,35 @@
+#include "system/memory.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <new>
+
+namespace tileconv {
+
+std::uint64_t machine_memory_bytes() {
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    if (GlobalMemoryStatusEx(&status) == 0) {
+        return 0;
+    }
+    // The commit limit: physical memory and the page files together.
+    return status.ullTotalPageFile;
+}
+
+// Committed pages read as zero and get memory only when first touched.
+// Large pages are left out: Windows gives them only to accounts holding the
+// right to lock memory, and never pages them out.
+void* allocate_pages(std::size_t bytes, PageKind /*kind*/) {
+    void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void release_pages(void* memory, std::size_t /*bytes*/, PageKind /*kind*/) noexcept {
+    VirtualFree(memory, 0, MEM_RELEASE);
+}
+
+}  // namespace tileconv
