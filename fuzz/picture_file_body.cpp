@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -46,7 +45,7 @@ struct Behaviour {
 
 Behaviour g_behaviour;
 
-ssize_t misbehaving_read(int fd, void* buffer, std::size_t size, off_t offset) {
+std::int64_t misbehaving_read(SystemFile file, std::int64_t offset, void* buffer, std::size_t size) {
     Behaviour& b = g_behaviour;
     if (b.reads++ >= b.event_read) {
         switch (b.event) {
@@ -58,12 +57,13 @@ ssize_t misbehaving_read(int fd, void* buffer, std::size_t size, off_t offset) {
                 break;
             case Event::kFail:
                 b.fault_hit = true;
-                errno = EIO;
                 return -1;
             case Event::kInterrupt:
+                // The system's read goes on after a signal by itself; what
+                // the readers see of it is a read that brings less.
                 b.event = Event::kNone;
-                errno = EINTR;
-                return -1;
+                size = std::min<std::size_t>(size, 1);
+                break;
             case Event::kNone:
                 break;
         }
@@ -71,7 +71,7 @@ ssize_t misbehaving_read(int fd, void* buffer, std::size_t size, off_t offset) {
     if (b.piece > 0) {
         size = std::min(size, b.piece);
     }
-    return pread(fd, buffer, size, offset);
+    return read_file_at(file, offset, buffer, size);
 }
 
 // Bytes 0-2 of the input: bits 0-1 of byte 0 the event, bit 2 reads in
@@ -160,20 +160,18 @@ const char* check_rle8_window(const LoadedBitmap& bitmap, const JobRecord& recor
 
 // A PNG record's cells against the PNG reader's own entry by descriptor.
 const char* check_png_by_descriptor(const std::string& path, const JobRecord& record, PictureView& view) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (fd < 0 || fstat(fd, &info) != 0) {
+    PictureFile file;
+    if (open_picture_file(path, file) != Reason::kNone) {
         return "cannot open the picture file again";
     }
     PngHeader header;
     std::vector<std::uint8_t> pixels;
     PictureWindow window = cells_window(record.x, record.y, view.cells.columns, view.cells.rows);
-    PictureFile file{fd, nullptr, info.st_size};
     Reason decoded = read_png_header(file, header);
     if (decoded == Reason::kNone) {
         decoded = decode_png_window(file, header, window, pixels);
     }
-    close(fd);
+    close_picture_file(file);
     if (decoded != Reason::kNone) {
         return "the PNG reader's entry by descriptor refuses a picture intake took";
     }

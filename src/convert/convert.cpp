@@ -11,6 +11,7 @@
 
 #include "cell_encoding.h"
 #include "output/source_text.h"
+#include "system/processor.h"
 
 namespace tileconv {
 
@@ -67,13 +68,6 @@ void encode_cell_run(const std::uint8_t* const (&rows)[8], std::size_t count, Pa
     }
 }
 
-bool has_ssse3() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
-    return has;
-}
 #endif
 
 }  // namespace
@@ -122,7 +116,7 @@ Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]) {
 
 void encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
 #if defined(TILECONV_HAS_SSSE3_PATH)
-    if (has_ssse3()) {
+    if (processor_has_ssse3()) {
         encode_cell_run_ssse3(rows, count, cells);
         return;
     }

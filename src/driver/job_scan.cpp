@@ -1,10 +1,10 @@
 #include "job_scan.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <memory>
+#include <string>
+#include <utility>
+
+#include "system/files.h"
 
 namespace tileconv {
 
@@ -92,27 +92,33 @@ void set_job_list_text(JobList& list, std::string text) {
 }
 
 Reason open_job_list(JobList& list, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
+    SystemFile file;
+    if (!open_file_to_read(path.c_str(), file)) {
         return Reason::kNotFound;
     }
     // The file is closed however the read ends, an allocation that fails
     // included.
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+    struct Closer {
+        SystemFile& file;
+        ~Closer() { close_file(file); }
+    } closer{file};
     std::string text;
     char chunk[65536];
-    std::size_t got = 0;
     // One allocation for a regular file: one too large to hold fails here at
     // once, not after most of it has been read.
-    struct stat info {};
-    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) {
-        text.reserve(static_cast<std::size_t>(info.st_size));
+    FileFacts facts;
+    if (file_facts(file, facts) && facts.regular) {
+        text.reserve(static_cast<std::size_t>(facts.size));
     }
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
-    }
-    if (std::ferror(file) != 0) {
-        return Reason::kNotFound;
+    for (;;) {
+        std::int64_t got = read_file(file, chunk, sizeof chunk);
+        if (got < 0) {
+            return Reason::kNotFound;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
     }
     set_job_list_text(list, std::move(text));
     return Reason::kNone;

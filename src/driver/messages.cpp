@@ -1,11 +1,6 @@
 #include "messages.h"
 
-#include <langinfo.h>
-#include <unistd.h>
-
-#include <clocale>
-#include <cstdio>
-#include <cstring>
+#include "system/standard_output.h"
 
 namespace tileconv {
 
@@ -48,22 +43,7 @@ MessageEncoding message_encoding = MessageEncoding::kShiftJis;
 }  // namespace
 
 MessageEncoding choose_message_encoding() {
-    if (isatty(STDOUT_FILENO) == 0) {
-        return MessageEncoding::kShiftJis;
-    }
-    // Copied into a fixed array: nothing here allocates, so the choice can be
-    // made before the run has any memory to spare.
-    char previous[256] = "C";
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    if (current != nullptr && std::strlen(current) < sizeof previous) {
-        std::strcpy(previous, current);
-    }
-    if (std::setlocale(LC_CTYPE, "") == nullptr) {
-        return MessageEncoding::kShiftJis;
-    }
-    bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
-    std::setlocale(LC_CTYPE, previous);
-    return utf8 ? MessageEncoding::kUtf8 : MessageEncoding::kShiftJis;
+    return wants_utf8(standard_output()) ? MessageEncoding::kUtf8 : MessageEncoding::kShiftJis;
 }
 
 void set_message_encoding(MessageEncoding encoding) { message_encoding = encoding; }
@@ -71,19 +51,19 @@ void set_message_encoding(MessageEncoding encoding) { message_encoding = encodin
 const MessageText& message_text(Reason reason) { return kMessages[static_cast<std::size_t>(reason)]; }
 
 void report(Reason reason, std::string_view file_name) {
-    // Written piece by piece into the stream's buffer, with no memory of its
-    // own: the message that memory ran out must still reach the user.
+    // Written piece by piece, with no memory of its own: the message that
+    // memory ran out must still reach the user. A file name is the job
+    // list's bytes; the rest is the message's text.
     const MessageText& message = message_text(reason);
     if (message.layout != MessageLayout::kAlone) {
-        std::fwrite(file_name.data(), 1, file_name.size(), stdout);
+        write_standard_output(file_name, MessagePiece::kFileName);
     }
     if (message.layout == MessageLayout::kAfterNameAndBlank) {
-        std::fputc(' ', stdout);
+        write_standard_output(" ", MessagePiece::kText);
     }
-    std::string_view text = message_encoding == MessageEncoding::kUtf8 ? message.utf8 : message.shift_jis;
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    write_standard_output(message_encoding == MessageEncoding::kUtf8 ? message.utf8 : message.shift_jis,
+                          MessagePiece::kText);
+    write_standard_output("\n", MessagePiece::kText);
 }
 
 }  // namespace tileconv

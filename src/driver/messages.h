@@ -60,9 +60,9 @@ struct MessageText {
 // UTF-8 for a terminal whose locale says UTF-8.
 enum class MessageEncoding { kShiftJis, kUtf8 };
 
-// UTF-8 when standard output is a terminal and the locale the environment
-// names (LC_ALL, LC_CTYPE, LANG) has the character set UTF-8; Shift_JIS
-// otherwise. The process's locale is left as it was.
+// UTF-8 when standard output is a terminal whose locale (LC_ALL, LC_CTYPE,
+// LANG) has the character set UTF-8, or a Windows console, which is given
+// the text as characters; Shift_JIS otherwise.
 MessageEncoding choose_message_encoding();
 
 // The encoding report() writes in; Shift_JIS until set.

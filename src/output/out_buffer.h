@@ -3,18 +3,18 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
 #include <memory>
 #include <string_view>
 
 #include "output/out_stream.h"
+#include "system/files.h"
 
 namespace tileconv {
 
 inline constexpr std::size_t kOutBufferSize = 1 << 16;
 
 struct OutBuffer {
-    std::FILE* file = nullptr;
+    SystemFile file;
     StreamMode mode = StreamMode::kBinary;
     std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(kOutBufferSize);
     std::size_t used = 0;

@@ -1,15 +1,12 @@
 #include "out_buffer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstring>
 
 namespace tileconv {
 
 void OutBufferRelease::operator()(OutBuffer* buffer) const noexcept {
-    if (buffer != nullptr && buffer->file != nullptr) {
-        std::fclose(buffer->file);
+    if (buffer != nullptr) {
+        close_file(buffer->file);
     }
     delete buffer;
 }
@@ -18,8 +15,7 @@ void out_write_buffer(OutBuffer& buffer) {
     if (buffer.used == 0) {
         return;
     }
-    if (!buffer.failed && buffer.file != nullptr &&
-        std::fwrite(buffer.bytes.get(), 1, buffer.used, buffer.file) != buffer.used) {
+    if (!buffer.failed && file_is_open(buffer.file) && !write_file(buffer.file, buffer.bytes.get(), buffer.used)) {
         buffer.failed = true;
     }
     buffer.used = 0;
@@ -34,17 +30,10 @@ Reason out_open(OutStream& out, const std::string& path, StreamMode mode) {
     // Emptied at once: a run killed part-way leaves a short file, never new
     // bytes followed by an earlier run's tail, and a record that reads the
     // file it writes finds it empty rather than its old contents.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    SystemFile file;
+    if (!open_file_to_write_over(path.c_str(), file)) {
         return Reason::kCannotCreate;
     }
-    std::FILE* file = fdopen(fd, "wb");
-    if (file == nullptr) {
-        close(fd);
-        return Reason::kCannotCreate;
-    }
-    // Our own buffer does the batching; the stream's would only copy twice.
-    std::setvbuf(file, nullptr, _IONBF, 0);
     OutBuffer& buffer = *out.inside;
     buffer.file = file;
     buffer.mode = mode;
@@ -53,7 +42,7 @@ Reason out_open(OutStream& out, const std::string& path, StreamMode mode) {
     return Reason::kNone;
 }
 
-bool out_is_open(const OutStream& out) { return out.inside && out.inside->file != nullptr; }
+bool out_is_open(const OutStream& out) { return out.inside && file_is_open(out.inside->file); }
 
 void out_put_raw(OutStream& out, const char* bytes, std::size_t size) {
     OutBuffer& buffer = *out.inside;
@@ -94,13 +83,9 @@ Reason out_close(OutStream& out) {
     }
     OutBuffer& buffer = *out.inside;
     out_write_buffer(buffer);
-    if (std::fflush(buffer.file) != 0) {
+    if (!close_file(buffer.file)) {
         buffer.failed = true;
     }
-    if (std::fclose(buffer.file) != 0) {
-        buffer.failed = true;
-    }
-    buffer.file = nullptr;
     return buffer.failed ? Reason::kCannotWrite : Reason::kNone;
 }
 

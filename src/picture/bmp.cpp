@@ -1,11 +1,10 @@
 #include "bmp.h"
 
-#include <sys/sysinfo.h>
-
 #include <algorithm>
 
 #include "reader.h"
 #include "rle8.h"
+#include "system/memory.h"
 
 namespace tileconv {
 
@@ -36,14 +35,8 @@ std::int64_t end_of_cell_bytes(const BmpHeader& header, const JobRecord& record,
 // than the machine's memory and swap together is refused as too large, even
 // though it is read a band at a time.
 bool larger_than_memory(std::int64_t size) {
-    struct sysinfo info {};
-    if (sysinfo(&info) != 0) {
-        return false;
-    }
-    // In units of mem_unit, so that no product overflows.
-    std::uint64_t units = static_cast<std::uint64_t>(info.totalram) + info.totalswap;
-    std::uint64_t unit = info.mem_unit == 0 ? 1 : info.mem_unit;
-    return static_cast<std::uint64_t>(size) / unit > units;
+    std::uint64_t memory = machine_memory_bytes();
+    return memory != 0 && static_cast<std::uint64_t>(size) > memory;
 }
 
 void read_colour_table(const std::uint8_t* table, std::int64_t table_offset, std::int64_t available,

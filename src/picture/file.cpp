@@ -1,37 +1,23 @@
 #include "file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace tileconv {
 
 Reason open_picture_file(const std::string& path, PictureFile& file) {
     file = PictureFile{};
-    struct stat before_open {};
-    if (stat(path.c_str(), &before_open) != 0 || !S_ISREG(before_open.st_mode)) {
+    FileFacts facts;
+    if (!open_regular_file_to_read(path.c_str(), file.file)) {
         return Reason::kNotFound;
     }
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    if (!file_facts(file.file, facts) || !facts.regular) {
+        close_file(file.file);
         return Reason::kNotFound;
     }
-    struct stat info {};
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return Reason::kNotFound;
-    }
-    file.fd = fd;
-    file.size = info.st_size;
+    file.size = facts.size;
     return Reason::kNone;
 }
 
 void close_picture_file(PictureFile& file) {
-    if (file.fd >= 0) {
-        close(file.fd);
-    }
+    close_file(file.file);
     file = PictureFile{};
 }
 
@@ -48,12 +34,10 @@ const std::uint8_t* picture_bytes(const PictureFile& file, std::int64_t offset, 
     }
     std::size_t done = 0;
     while (done < size) {
-        ssize_t got = file.read_at(file.fd, buffer.data() + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+        std::int64_t got = file.read_at(file.file, offset + static_cast<std::int64_t>(done), buffer.data() + done,
+                                        size - done);
         if (got <= 0) {
-            return nullptr;
+            return nullptr;  // a read error, or the file is shorter than it was
         }
         done += static_cast<std::size_t>(got);
     }

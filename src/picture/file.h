@@ -2,27 +2,26 @@
 // offset, or a file held in memory.
 #pragma once
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "system/files.h"
 #include "tileconv/reason.h"
 
 namespace tileconv {
 
-// How an open file's bytes are read: pread, or in a fuzz body a stand-in
-// that makes the file fail, shrink or come in pieces between reads.
-using ReadAt = ssize_t (*)(int fd, void* buffer, std::size_t size, off_t offset);
+// How an open file's bytes are read: the system's read at an offset, or in a
+// fuzz body a stand-in that makes the file fail, shrink or come in pieces
+// between reads.
+using ReadAt = std::int64_t (*)(SystemFile file, std::int64_t offset, void* buffer, std::size_t size);
 
 struct PictureFile {
-    int fd = -1;
+    SystemFile file;
     const std::uint8_t* memory = nullptr;
     std::int64_t size = 0;
-    ReadAt read_at = pread;
+    ReadAt read_at = read_file_at;
 };
 
 // Opens the named regular file to read. kNotFound when it cannot be opened

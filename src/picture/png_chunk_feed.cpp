@@ -1,10 +1,8 @@
 #include "png_chunk_feed.h"
 
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace tileconv {
 
@@ -35,10 +33,7 @@ FeedState ChunkFeed::fill(std::int64_t at) {
     }
     auto want = static_cast<std::size_t>(
         std::min<std::int64_t>(static_cast<std::int64_t>(buffer_.size()), file_size_ - at));
-    ssize_t got = 0;
-    do {
-        got = read_at_(fd_, buffer_.data(), want, static_cast<off_t>(at));
-    } while (got < 0 && errno == EINTR);
+    std::int64_t got = read_at_(file_, at, buffer_.data(), want);
     if (got < 0) {
         return FeedState::kReadError;
     }

@@ -27,7 +27,7 @@ inline std::uint32_t big_endian_u32(const std::uint8_t* p) {
 enum class FeedState { kOk, kEnd, kReadError, kBroken };
 
 
-// The file as libspng sees it, read with pread through one small buffer.
+// The file as libspng sees it, read at offsets through one small buffer.
 // libspng is stricter than the tool wants in two ways, which this feed
 // smooths over before libspng sees the bytes,
 //   - ancillary chunks after IHDR are skipped whole (only checked to be in
@@ -45,7 +45,7 @@ public:
     // Allocates the buffer here, so that nothing throws inside libspng. A
     // file held in memory is read where it lies.
     explicit ChunkFeed(const PictureFile& file)
-        : fd_(file.fd),
+        : file_(file.file),
           read_at_(file.read_at),
           memory_(file.memory),
           file_size_(file.size),
@@ -104,7 +104,7 @@ private:
 
     FeedState cut_palette(std::uint32_t length);
 
-    int fd_;
+    SystemFile file_;
     ReadAt read_at_;
     const std::uint8_t* memory_;
     std::int64_t file_size_;

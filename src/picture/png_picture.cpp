@@ -82,7 +82,7 @@ Reason reason_for(int error, const ChunkFeed& feed) {
     }
 }
 
-// A decoder reading `fd` through a feed; libspng checks the CRCs of critical
+// A decoder reading the file through a feed; libspng checks the CRCs of critical
 // chunks and the zlib stream's checksum.
 Reason open_decoder(const PictureFile& file, std::unique_ptr<ChunkFeed>& feed, Context& ctx) {
     feed = std::make_unique<ChunkFeed>(file);

@@ -37,7 +37,7 @@ struct PngHeader {
 
 // Reads the signature and the chunks before the first IDAT (IHDR, PLTE and
 // ancillary chunks, which are skipped) of `file` (an open regular file, read
-// with pread only through a small buffer, or a file held in memory), and
+// at offsets only through a small buffer, or a file held in memory), and
 // fills `header`. Returns
 //   kNone           an indexed picture whose header chunks are sound;
 //   kNot256Colours  a valid IHDR of a picture that is not indexed (grey, RGB,

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "pool_memory.h"
 #include "pool_lookups.h"
 #include "pool_store.h"
+#include "system/memory.h"
 #include "tileconv/format.h"
 
 namespace tileconv {
@@ -207,12 +207,12 @@ void rebuild_index(PoolStore& store, std::size_t slot_count) {
 // Moves the pool from its small block to the large one.
 void move_to_large_memory(PoolStore& store) {
     Layout layout = layout_for(format::kMaxPatterns, kLargeSlots);
-    void* memory = allocate_pool_memory(layout.bytes, PoolMemoryKind::kHugePages);
+    void* memory = allocate_pages(layout.bytes, PageKind::kLarge);
     Pattern* small_patterns = store.patterns;
     place(store, memory, layout, format::kMaxPatterns);
     std::memcpy(static_cast<void*>(store.patterns), small_patterns,
                 static_cast<std::size_t>(store.count) * sizeof(Pattern));
-    release_pool_memory(store.small_memory, store.small_bytes, PoolMemoryKind::kSmallPages);
+    release_pages(store.small_memory, store.small_bytes, PageKind::kSmall);
     store.small_memory = nullptr;
     store.large_memory = memory;
     store.large_bytes = layout.bytes;
@@ -313,10 +313,10 @@ void PoolStoreRelease::operator()(PoolStore* store) const noexcept {
         return;
     }
     if (store->small_memory != nullptr) {
-        release_pool_memory(store->small_memory, store->small_bytes, PoolMemoryKind::kSmallPages);
+        release_pages(store->small_memory, store->small_bytes, PageKind::kSmall);
     }
     if (store->large_memory != nullptr) {
-        release_pool_memory(store->large_memory, store->large_bytes, PoolMemoryKind::kHugePages);
+        release_pages(store->large_memory, store->large_bytes, PageKind::kLarge);
     }
     delete store;
 }
@@ -327,7 +327,7 @@ PatternPool pool_init() {
     PoolStore& store = *pool.store;
     Layout layout = layout_for(kSmallPatterns, kSmallSlots);
     store.small_bytes = layout.bytes;
-    store.small_memory = allocate_pool_memory(layout.bytes, PoolMemoryKind::kSmallPages);
+    store.small_memory = allocate_pages(layout.bytes, PageKind::kSmall);
     place(store, store.small_memory, layout, kSmallPatterns);
     store.slot_count = kFirstSlots;
     store.patterns[0] = Pattern{};

@@ -2,13 +2,14 @@
 #pragma once
 
 #include "driver/run_context.h"
+#include "system/exit_status.h"
 
 namespace tileconv {
 
 // Exit statuses as the process reports them.
 inline constexpr int kExitComplete = 0;
 inline constexpr int kExitFailure = 1;    // missing job list, unwritable output
-inline constexpr int kExitAborted = 255;  // the run ended early
+inline constexpr int kExitAborted = kExitStatusEarlyEnd;  // the run ended early: -1, shown as 255 on POSIX
 
 // Works in the current directory on tilejob.txt and output.txt; returns the
 // process exit status.
