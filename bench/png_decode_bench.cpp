@@ -194,7 +194,7 @@ std::uint64_t decode_tileconv(const std::string& path) {
     tileconv::PngHeader header;
     std::vector<std::uint8_t> pixels;
     std::uint64_t sum = 0;
-    tileconv::PictureFile file{fd, nullptr, size};
+    tileconv::PictureFile file{tileconv::SystemFile{fd}, nullptr, size};
     if (tileconv::read_png_header(file, header) == tileconv::Reason::kNone &&
         tileconv::decode_png_window(file, header, {0, header.height, 0, header.width}, pixels) ==
             tileconv::Reason::kNone) {

@@ -49,7 +49,7 @@ void hold_picture(HeldPicture& picture, int width, int height, const std::vector
         }
     }
     PictureReader& reader = *picture.reader;
-    reader.file = PictureFile{-1, picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size())};
+    reader.file = PictureFile{SystemFile{}, picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size())};
     start_bands(reader.bands, reader.file, pixel_offset(header, x, y),
                 pixel_offset(header, x, y + 1) - pixel_offset(header, x, y), 1, 1, reader.band);
     picture.view = PictureView{};

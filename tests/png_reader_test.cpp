@@ -49,12 +49,12 @@ const char* reason_name(Reason reason) {
 
 // The reader on an open file of `size` bytes.
 Reason read_png_header(int fd, std::int64_t size, PngHeader& header) {
-    return read_png_header(PictureFile{fd, nullptr, size}, header);
+    return read_png_header(PictureFile{SystemFile{fd}, nullptr, size}, header);
 }
 
 Reason decode_png_window(int fd, std::int64_t size, const PngHeader& header, const PictureWindow& window,
                          std::vector<std::uint8_t>& pixels) {
-    return decode_png_window(PictureFile{fd, nullptr, size}, header, window, pixels);
+    return decode_png_window(PictureFile{SystemFile{fd}, nullptr, size}, header, window, pixels);
 }
 
 // A file holding `bytes`, open for reading (or as `flags` say).

@@ -89,7 +89,7 @@ Reason judge_picture(const PictureReader& reader, const JobRecord& record) {
 }
 
 void read_bands_from_window(PictureReader& reader, std::int64_t columns, const CellGrid& cells) {
-    reader.window_file = PictureFile{-1, reader.window.data(), static_cast<std::int64_t>(reader.window.size())};
+    reader.window_file = PictureFile{SystemFile{}, reader.window.data(), static_cast<std::int64_t>(reader.window.size())};
     start_bands(reader.bands, reader.window_file, 0, columns, cells.rows, cells.columns, reader.band);
 }
 

@@ -35,7 +35,7 @@ void set_bitmap_bytes(LoadedBitmap& bitmap, const std::vector<std::uint8_t>& byt
 }
 
 PictureFile bitmap_file(const LoadedBitmap& bitmap) {
-    return PictureFile{-1, bitmap.bytes.data(), static_cast<std::int64_t>(bitmap.bytes.size())};
+    return PictureFile{SystemFile{}, bitmap.bytes.data(), static_cast<std::int64_t>(bitmap.bytes.size())};
 }
 
 void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap) {
