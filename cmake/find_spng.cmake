@@ -18,9 +18,15 @@ elseif(TARGET spng::spng)
   message(STATUS "libspng: CMake package ${SPNG_DIR}")
 elseif(PKG_CONFIG_FOUND)
   if(TILECONV_STATIC_SPNG)
-    set(PKG_CONFIG_USE_STATIC_LIBS ON)  # Requires.private/Libs.private too
+    # Each library the module names (zlib too) as a static library: left to
+    # itself CMake takes an import library (.dll.a) first.
+    set(tc_saved_suffixes ${CMAKE_FIND_LIBRARY_SUFFIXES})
+    set(CMAKE_FIND_LIBRARY_SUFFIXES ${CMAKE_STATIC_LIBRARY_SUFFIX})
   endif()
   pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
+  if(TILECONV_STATIC_SPNG)
+    set(CMAKE_FIND_LIBRARY_SUFFIXES ${tc_saved_suffixes})
+  endif()
   target_link_libraries(tc_spng INTERFACE PkgConfig::SPNG)
   message(STATUS "libspng: pkg-config module spng ${SPNG_VERSION}")
 else()

@@ -24,13 +24,13 @@ set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${TILECONV_TARGET_TRIPLE}/pkgconfig:/usr/sh
 set(ENV{PKG_CONFIG_PATH} "")
 
 # The arm64 programs, tests and the tool run under qemu-user. Where the arm64
-# C library is installed as a multiarch package (the arm64 -dev packages
-# bring it) qemu finds the loader at its usual place; -L, which points it at
-# the cross C library instead, is used only without it, since a program run
-# with -L hangs when it starts another program (qemu 7.2), as the tests that
-# start the tool do.
+# C and C++ libraries are installed as multiarch packages (libc6:arm64,
+# libstdc++6:arm64) qemu finds the loader and the libraries at their usual
+# places; -L, which points it at the cross compiler's libraries instead, is
+# used only without them, since a program run with -L hangs when it starts
+# another program (qemu 7.2), as the tests that start the tool do.
 find_program(TILECONV_QEMU NAMES qemu-aarch64 qemu-aarch64-static)
-if(TILECONV_QEMU AND EXISTS /lib/ld-linux-aarch64.so.1)
+if(TILECONV_QEMU AND EXISTS /lib/ld-linux-aarch64.so.1 AND EXISTS /usr/lib/${TILECONV_TARGET_TRIPLE}/libstdc++.so.6)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TILECONV_QEMU})
 elseif(TILECONV_QEMU)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TILECONV_QEMU} -L /usr/${TILECONV_TARGET_TRIPLE})

@@ -11,7 +11,7 @@
 //    k (slots after the last pattern are blank) and writes the same table; the
 //    sheet is in the first record's colours.
 //
-// The seeds are 0 to 15 (kFirstSeed, kSeeds); TILEVIEW_ROUND_TRIP_SEEDS=FIRST,COUNT
+// The seeds are 0 to 17 (kFirstSeed, kSeeds); TILEVIEW_ROUND_TRIP_SEEDS=FIRST,COUNT
 // runs others, for a longer search. Each job has 1 to 4 pictures of 1 to 12 x
 // 1 to 10 cells, placed at a random offset in random pixels, and 1 to 3
 // rectangles per picture: the first over the picture's whole cell grid, the
@@ -42,7 +42,7 @@
 namespace {
 
 constexpr std::uint32_t kFirstSeed = 0;
-constexpr std::uint32_t kSeeds = 16;
+constexpr std::uint32_t kSeeds = 18;
 
 using Cell = std::array<std::uint8_t, 64>;  // row-major, 8 x 8
 
@@ -130,8 +130,11 @@ Job make_job(std::uint32_t seed) {
         int cells_high = 1 + rng.below(10);
         int grid_x = rng.below(8);
         int grid_y = rng.below(8);
-        testkit::Picture picture = testkit::blank_picture(grid_x + 8 * cells_wide + rng.below(8),
-                                                          grid_y + 8 * cells_high + rng.below(8));
+        // One draw to a statement: the order in which a call's arguments are
+        // worked out differs between compilers and processors.
+        int width = grid_x + 8 * cells_wide + rng.below(8);
+        int height = grid_y + 8 * cells_high + rng.below(8);
+        testkit::Picture picture = testkit::blank_picture(width, height);
         for (std::uint8_t& pixel : picture.index) {
             pixel = static_cast<std::uint8_t>(rng.below(16));
         }
