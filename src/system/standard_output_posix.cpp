@@ -1,9 +1,10 @@
 #include "system/standard_output.h"
 
+#include "system/files.h"
+
 #include <langinfo.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <clocale>
 #include <cstring>
 
@@ -38,20 +39,7 @@ StandardOutput standard_output() {
 }
 
 bool write_standard_output(std::string_view bytes, MessagePiece /*piece*/) {
-    const char* at = bytes.data();
-    std::size_t size = bytes.size();
-    while (size > 0) {
-        ssize_t put = write(STDOUT_FILENO, at, size);
-        if (put < 0 && errno == EINTR) {
-            continue;
-        }
-        if (put <= 0) {
-            return false;
-        }
-        at += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
+    return write_file(SystemFile{STDOUT_FILENO}, bytes.data(), bytes.size());
 }
 
 }  // namespace tileconv
