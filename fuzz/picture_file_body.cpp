@@ -5,15 +5,12 @@
 // still gives the file's true bytes, so what the file gives must be what its
 // bytes give, or what the bytes a shrinking file kept give, or, once a fault
 // has hit, a step that stops as unreadable or cut short.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <variant>
@@ -49,12 +46,15 @@ std::int64_t misbehaving_read(SystemFile file, std::int64_t offset, void* buffer
     Behaviour& b = g_behaviour;
     if (b.reads++ >= b.event_read) {
         switch (b.event) {
-            case Event::kShrink:
-                if (truncate(b.path.c_str(), b.kept_size) == 0) {
+            case Event::kShrink: {
+                std::error_code error;
+                std::filesystem::resize_file(b.path, static_cast<std::uintmax_t>(b.kept_size), error);
+                if (!error) {
                     b.fault_hit = true;
                 }
                 b.event = Event::kNone;
                 break;
+            }
             case Event::kFail:
                 b.fault_hit = true;
                 return -1;
@@ -283,11 +283,11 @@ const char* picture_file_one(const std::uint8_t* data, std::size_t size) {
         // A folder by the picture's name is no picture, and is not waited on.
         Pictures reader = make_picture_reader();
         LoadedBitmap bitmap;
-        if (mkdir(path.c_str(), 0700) != 0) {
+        if (!std::filesystem::create_directory(path, ignored)) {
             return "cannot make a folder in the scratch folder";
         }
         bool refused = open_picture(*reader, path) == Reason::kNotFound && load_bitmap(path, bitmap) == -1;
-        rmdir(path.c_str());
+        std::filesystem::remove(path, ignored);
         return refused ? nullptr : "a folder was taken for a picture file";
     }
     if (!write_file(path, file)) {

@@ -45,8 +45,13 @@ const char* convert_checked(const JobRecord& record, PictureView& view, bool rea
         return "a record was accepted without a picture to read";
     }
     Outputs outputs;
-    if (out_open(outputs.text, "/dev/null", StreamMode::kText) != Reason::kNone) {
-        return "cannot open /dev/null";
+#if defined(_WIN32)
+    constexpr const char* kNullDevice = "NUL";
+#else
+    constexpr const char* kNullDevice = "/dev/null";
+#endif
+    if (out_open(outputs.text, kNullDevice, StreamMode::kText) != Reason::kNone) {
+        return "cannot open the null device";
     }
     PatternPool pool = pool_init();
     Reason converted = convert_record(record, view, outputs, pool);
@@ -62,7 +67,7 @@ const char* convert_checked(const JobRecord& record, PictureView& view, bool rea
         return "the pool count left its range";
     }
     if (closed != Reason::kNone) {
-        return "writing to /dev/null failed";
+        return "writing to the null device failed";
     }
     return nullptr;
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
+#include <system_error>
 
 namespace tileconv::fuzz {
 
@@ -19,14 +21,25 @@ void remove_scratch_dir() {
 
 }  // namespace
 
+// A name no other process picks, made only by this one (create_directory
+// fails on a name that exists), and private to this user, as mkdtemp makes it.
 const std::string& scratch_dir() {
     if (g_scratch_dir.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "tileconv-fuzz-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            std::perror("mkdtemp");
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && g_scratch_dir.empty(); ++attempt) {
+            char name[32];
+            std::snprintf(name, sizeof name, "tileconv-fuzz-%08x", static_cast<unsigned>(random()));
+            fs::path candidate = fs::temp_directory_path() / name;
+            std::error_code error;
+            if (fs::create_directory(candidate, error)) {
+                fs::permissions(candidate, fs::perms::owner_all, fs::perm_options::replace, error);
+                g_scratch_dir = candidate.string();
+            }
+        }
+        if (g_scratch_dir.empty()) {
+            std::fprintf(stderr, "no scratch folder could be made in %s\n", fs::temp_directory_path().string().c_str());
             std::abort();
         }
-        g_scratch_dir = pattern;
         std::atexit(remove_scratch_dir);
     }
     return g_scratch_dir;

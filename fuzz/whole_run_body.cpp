@@ -1,12 +1,10 @@
 // A whole run in a private temporary directory: a job list and two bitmaps
 // carved out of the input, the tool run in-process, its files checked.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "job_scan.h"
 #include "driver/run.h"
@@ -103,10 +101,16 @@ const char* whole_run_one(const std::uint8_t* data, std::size_t size) {
     rest.remove_prefix(bitmap_a.size());
     std::string_view bitmap_b = rest;
 
-    // With no '/' every name the run opens or creates is a file in the
-    // scratch directory, never a path out of it.
+    // With no '/' (nor on Windows '\\' or the drive's ':') every name the run
+    // opens or creates is a file in the scratch directory, never a path out
+    // of it.
     std::string job_list(job_part);
     for (char& c : job_list) {
+#if defined(_WIN32)
+        if (c == '\\' || c == ':') {
+            c = '_';
+        }
+#endif
         if (c == '/') {
             c = '_';
         }
@@ -117,8 +121,13 @@ const char* whole_run_one(const std::uint8_t* data, std::size_t size) {
 
     // The scratch folder, entered for each input.
     const std::string& dir = scratch_dir();
-    int home = open(".", O_RDONLY | O_DIRECTORY);
-    if (home < 0 || chdir(dir.c_str()) != 0) {
+    std::error_code error;
+    const fs::path home = fs::current_path(error);
+    if (error) {
+        return "cannot tell the starting directory";
+    }
+    fs::current_path(dir, error);
+    if (error) {
         return "cannot enter the scratch directory";
     }
     empty_directory(dir);
@@ -131,10 +140,10 @@ const char* whole_run_one(const std::uint8_t* data, std::size_t size) {
         broken = check_run(run_tool(), dir);
     }
     empty_directory(dir);
-    if (fchdir(home) != 0) {
+    fs::current_path(home, error);
+    if (error) {
         broken = "cannot return to the starting directory";
     }
-    close(home);
     return broken;
 }
 

@@ -4,8 +4,9 @@
 // same job; this test then checks the shapes and palettes it prints.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "real_world_kit.h"
 #include "testkit/run_tool.h"
@@ -33,9 +34,27 @@ struct Language {
 
 class CompiledOutput : public ::testing::TestWithParam<Language> {};
 
-std::string quoted(const std::string& text) { return "'" + text + "'"; }
+// The words of a command's flags, split at blanks.
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+#if defined(_WIN32)
+constexpr const char* kCheckProgram = "check_arrays.exe";
+#else
+constexpr const char* kCheckProgram = "check_arrays";
+#endif
 
 TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
+#if defined(TILECONV_COMPILERS_OUT_OF_REACH)
+    GTEST_SKIP() << "the compilers are the building machine's, which a Windows program under Wine cannot wait "
+                    "for: Wine starts a Linux program detached, without a process handle or an exit code";
+#endif
     const Language& language = GetParam();
     testkit::ScratchDir dir;
     std::string job;
@@ -75,14 +94,16 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
     long pattern_count = realworld::define_value(dir.read("output.txt"), "MAX_PCG");
     ASSERT_GT(pattern_count, 1);
 
-    std::string folder = quoted(dir.path.string());
-    std::string compile = "cd " + folder + " && " + quoted(language.compiler) + " " +
-                          language.flags + " -I. " + quoted(CHECK_ARRAYS_SOURCE) +
-                          " -o check_arrays > compiler.txt 2>&1";
-    ASSERT_EQ(std::system(compile.c_str()), 0) << dir.read("compiler.txt");
-    std::string check = "cd " + folder + " && ./check_arrays stream.bin > printed.txt 2>&1";
-    EXPECT_EQ(std::system(check.c_str()), 0) << dir.read("printed.txt");
-    EXPECT_EQ(dir.read("printed.txt"),
+    std::vector<std::string> arguments = words_of(language.flags);
+    for (const char* word : {"-I.", CHECK_ARRAYS_SOURCE, "-o", kCheckProgram}) {
+        arguments.push_back(word);
+    }
+    testkit::ToolRun compiled = testkit::run_program(dir.path, language.compiler, arguments, dir.path / "compiler.txt");
+    ASSERT_EQ(compiled.status, 0) << compiled.output << dir.read("compiler.txt");
+    testkit::ToolRun check =
+        testkit::run_program(dir.path, (dir.path / kCheckProgram).string(), {"stream.bin"}, dir.path / "errors.txt");
+    EXPECT_EQ(check.status, 0) << check.output << dir.read("errors.txt");
+    EXPECT_EQ(check.output + dir.read("errors.txt"),
               "MAX_PCG " + std::to_string(pattern_count) + "\n" + expected);
 }
 

@@ -2,10 +2,6 @@
 // files, its messages and its exit statuses.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -94,6 +90,9 @@ TEST(Run, OutputThatCannotBeCreatedEndsTheRun) {
 }
 
 TEST(Run, AFailedWriteIsReportedNotPassedOffAsSuccess) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that is always full, like /dev/full";
+#endif
     if (!std::filesystem::exists("/dev/full")) {
         GTEST_SKIP() << "no /dev/full here";
     }
@@ -229,9 +228,8 @@ TEST(Run, ARunKilledPartWayLeavesAPrefixOfItsOutput) {
         dir.write("tilejob.txt", job);
         dir.write("output.txt", stale);
         dir.write("big.bin", stale);
-        pid_t tool = testkit::start_tileconv(dir);
-        ASSERT_GT(tool, 0);
-        int status = 0;
+        testkit::StartedTool tool(dir);
+        ASSERT_TRUE(tool.started());
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         // Waits until the tool has touched output.txt (emptied it, or written
         // its first bytes over the old ones), then lets it run a little.
@@ -239,12 +237,11 @@ TEST(Run, ARunKilledPartWayLeavesAPrefixOfItsOutput) {
             std::ifstream file(dir.path / "output.txt", std::ios::binary);
             return std::filesystem::file_size(dir.path / "output.txt") >= stale.size() && file.get() == 'Z';
         };
-        while (waitpid(tool, &status, WNOHANG) == 0 && untouched() && std::chrono::steady_clock::now() < give_up) {
+        while (tool.running() && untouched() && std::chrono::steady_clock::now() < give_up) {
             std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
         std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
-        kill(tool, SIGKILL);
-        waitpid(tool, &status, 0);
+        tool.kill();
         std::string text = dir.read("output.txt");
         EXPECT_TRUE(is_prefix(text, full_text)) << "after " << delay_us << " us: " << text.size() << " bytes";
         EXPECT_EQ(text.find('Z'), std::string::npos) << delay_us;

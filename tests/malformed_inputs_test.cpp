@@ -4,9 +4,17 @@
 // directory and an uncreatable binary file are in e2e_convert_test.cpp.)
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +27,7 @@
 #include <string>
 #include <thread>
 
+#include "system/memory.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/expected_text.h"
 #include "testkit/run_tool.h"
@@ -200,7 +209,8 @@ bool allocation_failure_is_reported() {
     return !(overcommit >> mode) || mode != 1;
 }
 
-// RAM plus swap in bytes, 0 when unknown.
+// RAM plus swap in bytes, 0 when unknown. Where there is no /proc/meminfo
+// (Windows, macOS), as the system tells the tool.
 std::uintmax_t machine_memory() {
     std::ifstream meminfo("/proc/meminfo");
     std::string key;
@@ -212,7 +222,7 @@ std::uintmax_t machine_memory() {
         }
         meminfo.ignore(64, '\n');
     }
-    return total;
+    return total != 0 ? total : tileconv::machine_memory_bytes();
 }
 
 TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
@@ -241,7 +251,7 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
         testkit::ScratchDir dir;
         dir.write("bad.bmp", c.start);
         std::error_code error;
-        std::filesystem::resize_file(dir.path / "bad.bmp", c.size, error);
+        testkit::resize_file(dir.path / "bad.bmp", c.size, error);
         if (error) {
             GTEST_SKIP() << "no sparse file of " << c.size << " bytes here: " << error.message();
         }
@@ -258,7 +268,9 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
     // record of that same picture converts.
     testkit::ScratchDir dir;
     dir.write("bad.bmp", rle_header);
-    std::filesystem::resize_file(dir.path / "bad.bmp", rle_size);
+    std::error_code error;
+    testkit::resize_file(dir.path / "bad.bmp", rle_size, error);
+    ASSERT_FALSE(error) << error.message();
     dir.write("tilejob.txt", "bad.bmp 8 16 8 8 small\n");
     testkit::ToolRun run = testkit::run_tileconv(dir);
     EXPECT_EQ(run.status, 0);
@@ -277,6 +289,10 @@ TEST(MalformedBitmap, APoolThatCannotGrowEndsTheRunWithItsMessage) {
 #endif
     if (!allocation_failure_is_reported()) {
         GTEST_SKIP() << "this allocator ends the process on a failed allocation";
+    }
+    if (!testkit::memory_limits_hold()) {
+        GTEST_SKIP() << "this system does not keep a process's memory limit (Wine takes a job object's "
+                        "limit and keeps none of it)";
     }
     std::mt19937 random(3);
     const std::string picture = testkit::bmp_bytes(testkit::random_picture(1024, 1016, 15, random));
@@ -307,9 +323,27 @@ TEST(MalformedBitmap, APoolThatCannotGrowEndsTheRunWithItsMessage) {
 
 TEST(MalformedBitmap, ANamedPipeIsNotWaitedFor) {
     testkit::ScratchDir dir;
-    std::string pipe = (dir.path / "pipe.bmp").string();
+#if defined(_WIN32)
+    // Windows keeps named pipes out of folders, under \\.\pipe\, where a
+    // job list can name one as well. The tool connects at once to a pipe
+    // that waits for a client; reading it would wait for this end to write.
+    std::string name = "\\\\.\\pipe\\" + dir.path.filename().string();
+    HANDLE pipe_end = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                       nullptr);
+    ASSERT_NE(pipe_end, INVALID_HANDLE_VALUE);
+    auto release = [&] { DisconnectNamedPipe(pipe_end); };
+#else
+    std::string name = "pipe.bmp";
+    std::string pipe = (dir.path / name).string();
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-    dir.write("tilejob.txt", "pipe.bmp 0 0 8 8 x\n");
+    auto release = [&] {
+        int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            close(writer);
+        }
+    };
+#endif
+    dir.write("tilejob.txt", name + " 0 0 8 8 x\n");
     // Were the tool to wait for a writer, this one would release it after
     // ten seconds, and the test would fail instead of hanging.
     std::atomic<bool> done{false};
@@ -320,18 +354,18 @@ TEST(MalformedBitmap, ANamedPipeIsNotWaitedFor) {
         }
         if (!done) {
             had_to_release = true;
-            int writer = open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0) {
-                close(writer);
-            }
+            release();
         }
     });
     testkit::ToolRun run = testkit::run_tileconv(dir);
     done = true;
     watchdog.join();
+#if defined(_WIN32)
+    CloseHandle(pipe_end);
+#endif
     EXPECT_FALSE(had_to_release);
     EXPECT_EQ(run.status, 255);
-    EXPECT_EQ(run.output, "pipe.bmp" + kNotFound + "\n");
+    EXPECT_EQ(run.output, name + kNotFound + "\n");
 }
 
 TEST(MalformedJobList, AJobListTooLargeForMemoryEndsTheRunAtOnce) {
@@ -341,7 +375,7 @@ TEST(MalformedJobList, AJobListTooLargeForMemoryEndsTheRunAtOnce) {
     testkit::ScratchDir dir;
     dir.write("tilejob.txt", "p.bmp 0 0 8 8 x\n");
     std::error_code error;
-    std::filesystem::resize_file(dir.path / "tilejob.txt", std::uintmax_t{1} << 40, error);
+    testkit::resize_file(dir.path / "tilejob.txt", std::uintmax_t{1} << 40, error);
     if (error) {
         GTEST_SKIP() << "no sparse file of 1 TiB here: " << error.message();
     }

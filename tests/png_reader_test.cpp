@@ -2,10 +2,11 @@
 // bit depth, plain and interlaced, compared with the pixels written; palettes;
 // every reason the reader gives; the bomb check; a huge picture read through
 // a small window.
-#include <fcntl.h>
+#if !defined(_WIN32)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "png_picture.h"
+#include "system/files.h"
 #include "testkit/png_writer.h"
 #include "testkit/run_tool.h"
 
@@ -48,31 +50,34 @@ const char* reason_name(Reason reason) {
 }
 
 // The reader on an open file of `size` bytes.
-Reason read_png_header(int fd, std::int64_t size, PngHeader& header) {
-    return read_png_header(PictureFile{SystemFile{fd}, nullptr, size}, header);
+Reason read_png_header(SystemFile file, std::int64_t size, PngHeader& header) {
+    return read_png_header(PictureFile{file, nullptr, size}, header);
 }
 
-Reason decode_png_window(int fd, std::int64_t size, const PngHeader& header, const PictureWindow& window,
+Reason decode_png_window(SystemFile file, std::int64_t size, const PngHeader& header, const PictureWindow& window,
                          std::vector<std::uint8_t>& pixels) {
-    return decode_png_window(PictureFile{SystemFile{fd}, nullptr, size}, header, window, pixels);
+    return decode_png_window(PictureFile{file, nullptr, size}, header, window, pixels);
 }
 
-// A file holding `bytes`, open for reading (or as `flags` say).
+enum class Access { kRead, kWriteOnly };
+
+// A file holding `bytes`, open for reading, or for writing only.
 struct OpenFile {
     testkit::ScratchDir dir;
-    int fd = -1;
+    SystemFile handle;
     std::int64_t size = 0;
 
-    explicit OpenFile(const std::string& bytes, int flags = O_RDONLY) {
+    explicit OpenFile(const std::string& bytes, Access access = Access::kRead) {
         dir.write("picture.png", bytes);
-        fd = open((dir.path / "picture.png").c_str(), flags);
+        std::string path = (dir.path / "picture.png").string();
+        if (access == Access::kRead) {
+            open_file_to_read(path.c_str(), handle);
+        } else if (open_file_to_write_over(path.c_str(), handle)) {
+            write_file(handle, bytes.data(), bytes.size());  // the bytes again, as opening emptied the file
+        }
         size = static_cast<std::int64_t>(bytes.size());
     }
-    ~OpenFile() {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
+    ~OpenFile() { close_file(handle); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
 };
@@ -91,11 +96,11 @@ struct Outcome {
 Outcome read_png(const std::string& bytes, std::optional<PictureWindow> window = std::nullopt) {
     OpenFile file(bytes);
     Outcome outcome;
-    outcome.header_reason = read_png_header(file.fd, file.size, outcome.header);
+    outcome.header_reason = read_png_header(file.handle, file.size, outcome.header);
     if (outcome.header_reason == Reason::kNone) {
         PictureWindow whole{0, outcome.header.height, 0, outcome.header.width};
         outcome.data_reason =
-            decode_png_window(file.fd, file.size, outcome.header, window.value_or(whole), outcome.pixels);
+            decode_png_window(file.handle, file.size, outcome.header, window.value_or(whole), outcome.pixels);
     }
     return outcome;
 }
@@ -168,7 +173,7 @@ TEST(PngReader, WindowsHoldThePixelsWritten) {
                 }
                 OpenFile file(png);
                 PngHeader header;
-                ASSERT_EQ(read_png_header(file.fd, file.size, header), Reason::kNone);
+                ASSERT_EQ(read_png_header(file.handle, file.size, header), Reason::kNone);
                 EXPECT_EQ(header.width, size.width);
                 EXPECT_EQ(header.height, size.height);
                 EXPECT_EQ(header.bit_depth, depth);
@@ -179,7 +184,7 @@ TEST(PngReader, WindowsHoldThePixelsWritten) {
                     SCOPED_TRACE("depth " + std::to_string(depth) + (interlaced ? " Adam7 " : " plain ") +
                                  std::to_string(size.width) + "x" + std::to_string(size.height) + ", " +
                                  window_text(window));
-                    ASSERT_EQ(decode_png_window(file.fd, file.size, header, window, pixels), Reason::kNone);
+                    ASSERT_EQ(decode_png_window(file.handle, file.size, header, window, pixels), Reason::kNone);
                     EXPECT_EQ(pixels, window_of(picture, window));
                     ++checked;
                 }
@@ -649,11 +654,11 @@ TEST(PngReader, ABombIsRefusedBeforeAnythingIsAllocated) {
     png = replace_chunk(png, "IHDR", testkit::ihdr_data(100000, 100000, 8, 3));
     OpenFile file(png);
     PngHeader claimed;
-    ASSERT_EQ(read_png_header(file.fd, file.size, claimed), Reason::kNone);
+    ASSERT_EQ(read_png_header(file.handle, file.size, claimed), Reason::kNone);
     std::vector<std::uint8_t> pixels;
-    EXPECT_EQ(decode_png_window(file.fd, file.size, claimed, {0, 100000, 0, 100000}, pixels), Reason::kCutShort);
+    EXPECT_EQ(decode_png_window(file.handle, file.size, claimed, {0, 100000, 0, 100000}, pixels), Reason::kCutShort);
     EXPECT_EQ(pixels.capacity(), 0u);
-    EXPECT_EQ(decode_png_window(file.fd, file.size, claimed, {0, 8, 0, 8}, pixels), Reason::kCutShort);
+    EXPECT_EQ(decode_png_window(file.handle, file.size, claimed, {0, 8, 0, 8}, pixels), Reason::kCutShort);
     EXPECT_EQ(pixels.capacity(), 0u);
 }
 
@@ -674,9 +679,9 @@ TEST(PngReader, AHugePictureReadThroughASmallWindowStaysSmall) {
         EXPECT_LT(png.size(), 1u << 20);
         OpenFile file(png);
         PngHeader header;
-        ASSERT_EQ(read_png_header(file.fd, file.size, header), Reason::kNone);
+        ASSERT_EQ(read_png_header(file.handle, file.size, header), Reason::kNone);
         std::vector<std::uint8_t> pixels;
-        ASSERT_EQ(decode_png_window(file.fd, file.size, header, {12340, 8, 16, 8}, pixels), Reason::kNone);
+        ASSERT_EQ(decode_png_window(file.handle, file.size, header, {12340, 8, 16, 8}, pixels), Reason::kNone);
         EXPECT_EQ(pixels.size(), 64u);
         EXPECT_LE(pixels.capacity(), 64u);
         std::vector<std::uint8_t> expected(64, 0);
@@ -684,7 +689,7 @@ TEST(PngReader, AHugePictureReadThroughASmallWindowStaysSmall) {
         EXPECT_EQ(pixels, expected);
         // The same file cut in its last IDAT is still found out.
         OpenFile cut(png.substr(0, png.size() - 20));
-        EXPECT_EQ(decode_png_window(cut.fd, cut.size, header, {0, 8, 0, 8}, pixels), Reason::kCutShort);
+        EXPECT_EQ(decode_png_window(cut.handle, cut.size, header, {0, 8, 0, 8}, pixels), Reason::kCutShort);
     }
 }
 
@@ -719,15 +724,15 @@ TEST(PngReader, AWindowOutsideThePictureIsRefused) {
     Picture picture = testkit::blank_picture(16, 8);
     OpenFile file(testkit::png_bytes(picture));
     PngHeader header;
-    ASSERT_EQ(read_png_header(file.fd, file.size, header), Reason::kNone);
+    ASSERT_EQ(read_png_header(file.handle, file.size, header), Reason::kNone);
     std::vector<std::uint8_t> pixels;
     for (PictureWindow window : {PictureWindow{0, 9, 0, 8}, PictureWindow{0, 8, 9, 8}, PictureWindow{-1, 1, 0, 1},
                                  PictureWindow{0, 1, -1, 1}, PictureWindow{0, -1, 0, 1}}) {
-        EXPECT_EQ(decode_png_window(file.fd, file.size, header, window, pixels), Reason::kOutsidePicture)
+        EXPECT_EQ(decode_png_window(file.handle, file.size, header, window, pixels), Reason::kOutsidePicture)
             << window_text(window);
     }
     // An empty window inside still decodes and checks the whole image.
-    EXPECT_EQ(decode_png_window(file.fd, file.size, header, {0, 0, 0, 0}, pixels), Reason::kNone);
+    EXPECT_EQ(decode_png_window(file.handle, file.size, header, {0, 0, 0, 0}, pixels), Reason::kNone);
     EXPECT_TRUE(pixels.empty());
 }
 
@@ -735,15 +740,15 @@ TEST(PngReader, AReadErrorIsNotFound) {
     std::string png = testkit::png_bytes(testkit::blank_picture(16, 8));
     OpenFile good(png);
     PngHeader header;
-    ASSERT_EQ(read_png_header(good.fd, good.size, header), Reason::kNone);
-    // pread on a descriptor open for writing only fails.
-    OpenFile write_only(png, O_WRONLY);
+    ASSERT_EQ(read_png_header(good.handle, good.size, header), Reason::kNone);
+    // A read of a file open for writing only fails.
+    OpenFile write_only(png, Access::kWriteOnly);
     PngHeader ignored;
-    EXPECT_EQ(read_png_header(write_only.fd, write_only.size, ignored), Reason::kNotFound);
+    EXPECT_EQ(read_png_header(write_only.handle, write_only.size, ignored), Reason::kNotFound);
     std::vector<std::uint8_t> pixels;
-    EXPECT_EQ(decode_png_window(write_only.fd, write_only.size, header, {0, 8, 0, 16}, pixels), Reason::kNotFound);
+    EXPECT_EQ(decode_png_window(write_only.handle, write_only.size, header, {0, 8, 0, 16}, pixels), Reason::kNotFound);
     // A size larger than the file's does no harm while the data is all there.
-    EXPECT_EQ(decode_png_window(good.fd, good.size + 100000, header, {0, 8, 0, 16}, pixels), Reason::kNone);
+    EXPECT_EQ(decode_png_window(good.handle, good.size + 100000, header, {0, 8, 0, 16}, pixels), Reason::kNone);
 }
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -757,6 +762,7 @@ TEST(PngReader, AReadErrorIsNotFound) {
 // Runs `body` in a child process whose address space may grow by only
 // `headroom` bytes, and returns the Reason it gave (kOutOfMemory when an
 // allocation it made failed).
+#if !defined(_WIN32)
 [[maybe_unused]] Reason in_little_memory(std::size_t headroom, const std::function<Reason()>& body) {
     std::fflush(nullptr);
     pid_t child = fork();
@@ -782,12 +788,15 @@ TEST(PngReader, AReadErrorIsNotFound) {
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? static_cast<Reason>(WEXITSTATUS(status)) : Reason::kTooManyPatterns;
 }
+#endif
 
 TEST(PngReader, MemoryExhaustedIsOutOfMemory) {
 #if defined(TILECONV_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit leaves";
 #elif defined(TILECONV_TESTS_UNDER_EMULATOR)
     GTEST_SKIP() << "under an emulator the address-space limit falls on the emulator, not on the reader";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "the reader runs in a forked child whose address space is limited, and Windows has no fork";
 #else
     // The window itself does not fit: 12000 x 12000 bytes in 128 MiB.
     const std::uint32_t side = 12000;
@@ -796,10 +805,10 @@ TEST(PngReader, MemoryExhaustedIsOutOfMemory) {
     });
     OpenFile file(png);
     PngHeader header;
-    ASSERT_EQ(read_png_header(file.fd, file.size, header), Reason::kNone);
+    ASSERT_EQ(read_png_header(file.handle, file.size, header), Reason::kNone);
     Reason whole = in_little_memory(128 << 20, [&] {
         std::vector<std::uint8_t> pixels;
-        return decode_png_window(file.fd, file.size, header, {0, side, 0, side}, pixels);
+        return decode_png_window(file.handle, file.size, header, {0, side, 0, side}, pixels);
     });
     EXPECT_EQ(reason_name(whole), std::string("kOutOfMemory"));
 
@@ -814,11 +823,11 @@ TEST(PngReader, MemoryExhaustedIsOutOfMemory) {
          {"IEND", ""}});
     OpenFile wide_file(wide);
     PngHeader wide_header;
-    ASSERT_EQ(read_png_header(wide_file.fd, wide_file.size, wide_header), Reason::kNone);
+    ASSERT_EQ(read_png_header(wide_file.handle, wide_file.size, wide_header), Reason::kNone);
     ASSERT_FALSE(png_exceeds_file(wide_header, wide_file.size));
     Reason library = in_little_memory(64 << 20, [&] {
         std::vector<std::uint8_t> pixels;
-        return decode_png_window(wide_file.fd, wide_file.size, wide_header, {0, 1, 0, 8}, pixels);
+        return decode_png_window(wide_file.handle, wide_file.size, wide_header, {0, 1, 0, 8}, pixels);
     });
     EXPECT_EQ(reason_name(library), std::string("kOutOfMemory"));
 #endif

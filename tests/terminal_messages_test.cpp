@@ -3,10 +3,12 @@
 // scripts reading the bytes see no change.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <string>
@@ -14,6 +16,11 @@
 #include "testkit/run_tool.h"
 
 namespace {
+
+#if defined(_WIN32)
+constexpr const char* kNoTerminal = "Windows has no pseudo-terminal or locale for the tool's messages; "
+                                    "a console takes them as characters, checked by the system layer's tests";
+#else
 
 struct TerminalRun {
     int status = -1;
@@ -54,8 +61,12 @@ TerminalRun run_on_terminal(const testkit::ScratchDir& dir, const char* locale) 
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     return run;
 }
+#endif
 
 TEST(TerminalMessages, UnicodeOnlyOnATerminalWhoseLocaleSaysSo) {
+#if defined(_WIN32)
+    GTEST_SKIP() << kNoTerminal;
+#else
     testkit::ScratchDir dir;
     dir.write("tilejob.txt", "gone.bmp 0 0 8 8 x\n");
     const std::string shift_jis = "gone.bmp\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\n";
@@ -80,9 +91,13 @@ TEST(TerminalMessages, UnicodeOnlyOnATerminalWhoseLocaleSaysSo) {
     unsetenv("LC_ALL");
     EXPECT_EQ(piped.status, 255);
     EXPECT_EQ(piped.output, shift_jis);
+#endif
 }
 
 TEST(TerminalMessages, AMessageAfterTheNameAndABlankKeepsItsLayoutInUnicode) {
+#if defined(_WIN32)
+    GTEST_SKIP() << kNoTerminal;
+#else
     testkit::ScratchDir dir;
     dir.write("bad.bmp", "not a picture at all, long enough to hold a header of fifty-four bytes...");
     dir.write("tilejob.txt", "bad.bmp 0 0 8 8 x\n");
@@ -91,6 +106,7 @@ TEST(TerminalMessages, AMessageAfterTheNameAndABlankKeepsItsLayoutInUnicode) {
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
               "bad.bmp \xe3\x81\xaf BMP file\xe3\x81\xa7\xe3\x81\xaf\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe"
               "\xe3\x81\x9b\xe3\x82\x93\n");  // "bad.bmp は BMP fileではありません"
+#endif
 }
 
 }  // namespace

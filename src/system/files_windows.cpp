@@ -52,11 +52,13 @@ bool open_regular_file_to_read(const char* path, SystemFile& file) {
 bool open_file_to_write_over(const char* path, SystemFile& file) {
     file = SystemFile{};
     // Opened, then cut to nothing: unlike CREATE_ALWAYS this also empties an
-    // existing hidden or system file instead of refusing it.
+    // existing hidden or system file instead of refusing it. A device (NUL,
+    // say) or a pipe has nothing to cut and refuses SetEndOfFile; it is
+    // written as it is, as O_TRUNC leaves them alone on POSIX.
     if (!open_handle(path, GENERIC_WRITE, OPEN_ALWAYS, file)) {
         return false;
     }
-    if (SetEndOfFile(handle_of(file)) == 0) {
+    if (GetFileType(handle_of(file)) == FILE_TYPE_DISK && SetEndOfFile(handle_of(file)) == 0) {
         close_file(file);
         return false;
     }

@@ -4,8 +4,13 @@
 // naming the file concerned, and leaves either a prefix of the complete
 // run's files or, for a record skipped before anything of it was written,
 // exactly the files of a run in which that record's picture is rejected.
+#if defined(_WIN32)
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -57,28 +62,62 @@ void write_job(const testkit::ScratchDir& dir, int rejected_picture) {
     dir.write("tilejob.txt", kJob);
 }
 
+// This process's standard output sent to a file of the current folder, for
+// as long as it lives. The tool writes to the system's standard output (the
+// descriptor on POSIX, the standard handle on Windows), not through stdio.
+class CaughtStandardOutput {
+public:
+    explicit CaughtStandardOutput(const char* file) {
+        std::fflush(stdout);
+#if defined(_WIN32)
+        saved_ = GetStdHandle(STD_OUTPUT_HANDLE);
+        caught_ = CreateFileA(file, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+        SetStdHandle(STD_OUTPUT_HANDLE, caught_);
+#else
+        saved_ = dup(STDOUT_FILENO);
+        int caught = open(file, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(caught, STDOUT_FILENO);
+        close(caught);
+#endif
+    }
+    ~CaughtStandardOutput() {
+        std::fflush(stdout);
+#if defined(_WIN32)
+        SetStdHandle(STD_OUTPUT_HANDLE, saved_);
+        CloseHandle(caught_);
+#else
+        dup2(saved_, STDOUT_FILENO);
+        close(saved_);
+#endif
+    }
+    CaughtStandardOutput(const CaughtStandardOutput&) = delete;
+    CaughtStandardOutput& operator=(const CaughtStandardOutput&) = delete;
+
+private:
+#if defined(_WIN32)
+    HANDLE saved_ = nullptr;
+    HANDLE caught_ = nullptr;
+#else
+    int saved_ = -1;
+#endif
+};
+
 // run_tool in `dir`, its standard output caught in a file there.
 RunFiles run_in(const testkit::ScratchDir& dir, long failing_allocation, bool& failed) {
     std::filesystem::path before = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
-    std::fflush(stdout);
-    int saved_stdout = dup(STDOUT_FILENO);
-    int caught = open("stdout.bin", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(caught, STDOUT_FILENO);
-    close(caught);
-
-    testkit::fail_allocation(failing_allocation);
     RunFiles files;
-    try {
-        files.status = tileconv::run_tool();
-    } catch (...) {
-        files.status = kEscaped;
+    {
+        CaughtStandardOutput caught("stdout.bin");
+        testkit::fail_allocation(failing_allocation);
+        try {
+            files.status = tileconv::run_tool();
+        } catch (...) {
+            files.status = kEscaped;
+        }
+        failed = testkit::stop_failing();
     }
-    failed = testkit::stop_failing();
-
-    std::fflush(stdout);
-    dup2(saved_stdout, STDOUT_FILENO);
-    close(saved_stdout);
     std::filesystem::current_path(before);
     files.output = dir.read("stdout.bin");
     files.has_text = dir.exists("output.txt");
@@ -139,7 +178,7 @@ TEST(AllocationFailure, EveryFailedAllocationEndsInItsMessage) {
             ++skips;
             continue;
         }
-        EXPECT_TRUE(run.status == 1 || run.status == 255) << run.status;
+        EXPECT_TRUE(run.status == tileconv::kExitFailure || run.status == tileconv::kExitAborted) << run.status;
         EXPECT_TRUE(file == "tilejob.txt" || file == "output.txt" || file == "runs.bin" || file == "a.bmp" ||
                     file == "b.bmp" || file == "c.png");
         EXPECT_TRUE(is_prefix(run.text, complete.text));

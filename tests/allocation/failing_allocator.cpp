@@ -1,18 +1,38 @@
 #include "failing_allocator.h"
 
+#if defined(_WIN32)
+#include <malloc.h>
+#else
 #include <sys/mman.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
+#if defined(_WIN32)
+#include "system/memory.h"
+#endif
+
 extern "C" {
 void* __real_malloc(std::size_t size);
 void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* pointer, std::size_t size);
+#if !defined(_WIN32)
 void* __real_mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset);
+#endif
 }
+
+#if defined(_WIN32)
+// The pool's memory comes from VirtualAlloc, which is reached through the
+// import table, out of --wrap's reach: its one caller, allocate_pages, is
+// wrapped instead (by its C++ name, as the linker sees it).
+void* real_allocate_pages(std::size_t bytes, tileconv::PageKind kind) __asm__(
+    "__real__ZN8tileconv14allocate_pagesEyNS_8PageKindE");
+void* wrapped_allocate_pages(std::size_t bytes, tileconv::PageKind kind) __asm__(
+    "__wrap__ZN8tileconv14allocate_pagesEyNS_8PageKindE");
+#endif
 
 namespace {
 
@@ -43,8 +63,22 @@ void* allocate_aligned(std::size_t size, std::align_val_t alignment) {
         return nullptr;
     }
     auto align = static_cast<std::size_t>(alignment);
+#if defined(_WIN32)
+    // The Windows C library has no aligned_alloc; this block must go back
+    // through _aligned_free.
+    return _aligned_malloc(size == 0 ? 1 : size, align);
+#else
     std::size_t rounded = (size + align - 1) / align * align;
     return std::aligned_alloc(align, rounded == 0 ? align : rounded);
+#endif
+}
+
+void free_aligned(void* p) {
+#if defined(_WIN32)
+    _aligned_free(p);
+#else
+    std::free(p);
+#endif
 }
 
 }  // namespace
@@ -75,6 +109,7 @@ void* __wrap_realloc(void* pointer, std::size_t size) {
     return this_one_fails() ? nullptr : __real_realloc(pointer, size);
 }
 
+#if !defined(_WIN32)
 void* __wrap_mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset) {
     if (this_one_fails()) {
         errno = ENOMEM;
@@ -82,8 +117,18 @@ void* __wrap_mmap(void* address, std::size_t length, int protection, int flags, 
     }
     return __real_mmap(address, length, protection, flags, fd, offset);
 }
+#endif
 
 }  // extern "C"
+
+#if defined(_WIN32)
+void* wrapped_allocate_pages(std::size_t bytes, tileconv::PageKind kind) {
+    if (this_one_fails()) {
+        throw std::bad_alloc();  // as allocate_pages does when VirtualAlloc fails
+    }
+    return real_allocate_pages(bytes, kind);
+}
+#endif
 
 void* operator new(std::size_t size) {
     void* p = allocate(size);
@@ -118,9 +163,9 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { free_aligned(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { free_aligned(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { free_aligned(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { free_aligned(p); }
 void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }

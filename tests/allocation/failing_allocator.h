@@ -2,7 +2,8 @@
 // code: operator new in all its forms, the C allocator as the tool's own code
 // and libspng (through the tool) call it, and the memory mappings of the
 // pool. Linked into one test executable only, with the linker's --wrap for
-// malloc, calloc, realloc and mmap.
+// malloc, calloc, realloc and mmap (on Windows allocate_pages in place of
+// mmap).
 #pragma once
 
 namespace testkit {

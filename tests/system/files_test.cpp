@@ -110,12 +110,14 @@ TEST(SystemFiles, OpensOnlyWhatIsThere) {
     EXPECT_FALSE(file_is_open(file));
 }
 
-TEST(SystemFiles, ADeviceOpensToReadButIsNoRegularFile) {
 #if defined(_WIN32)
-    const char* device = "NUL";
+const char* const kNullDevice = "NUL";
 #else
-    const char* device = "/dev/null";
+const char* const kNullDevice = "/dev/null";
 #endif
+
+TEST(SystemFiles, ADeviceOpensToReadButIsNoRegularFile) {
+    const char* device = kNullDevice;
     SystemFile file;
     EXPECT_FALSE(open_regular_file_to_read(device, file));
     ASSERT_TRUE(open_file_to_read(device, file));
@@ -125,6 +127,14 @@ TEST(SystemFiles, ADeviceOpensToReadButIsNoRegularFile) {
     char byte = 0;
     EXPECT_EQ(read_file(file, &byte, 1), 0);
     close_file(file);
+}
+
+// A device has nothing to empty: written over, it takes the bytes.
+TEST(SystemFiles, ADeviceOpensToWriteOverAndTakesTheBytes) {
+    SystemFile file;
+    ASSERT_TRUE(open_file_to_write_over(kNullDevice, file));
+    EXPECT_TRUE(write_file(file, kAwkwardBytes.data(), kAwkwardBytes.size()));
+    EXPECT_TRUE(close_file(file));
 }
 
 #if !defined(_WIN32)

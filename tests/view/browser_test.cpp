@@ -10,7 +10,9 @@
 // the page itself.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <cmath>
 #include <cstdlib>
@@ -58,7 +60,24 @@ int run_chromium(const std::string& page, const std::string& what, const std::st
                           "," + std::to_string(kWindowHeight) + " " + what + " " +
                           shell_word("file://" + page) + " >" + shell_word(out) + " 2>>" + shell_word(log);
     int status = std::system(command.c_str());
+#if defined(_WIN32)
+    return status;
+#else
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000;
+#endif
+}
+
+// Why the browser cannot be run here; nullptr when it can.
+const char* no_browser() {
+#if defined(_WIN32)
+    return "the test runs chromium through a POSIX shell (timeout, quoting, a file:// address of a POSIX path)";
+#else
+    if (std::string(TILEVIEW_CHROMIUM).empty()) {
+        return "chromium was not found when the build was configured; install it "
+               "(apt-get install chromium) and configure again to run the browser test";
+    }
+    return nullptr;
+#endif
 }
 
 // The value of attribute `name` in one serialized tag, "" when missing.
@@ -102,9 +121,8 @@ struct JobRecord {
 };
 
 TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
-    if (std::string(TILEVIEW_CHROMIUM).empty()) {
-        GTEST_SKIP() << "chromium was not found when the build was configured; install it "
-                        "(apt-get install chromium) and configure again to run the browser test";
+    if (const char* reason = no_browser()) {
+        GTEST_SKIP() << reason;
     }
     const JobRecord job[] = {
         {0, 0, "scene", "scene", "scene"},
@@ -219,9 +237,8 @@ constexpr const char* kTileProbe =
 // turned, pixel for pixel in the first record's colours, with exactly the
 // differing pixels marked on both.
 TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
-    if (std::string(TILEVIEW_CHROMIUM).empty()) {
-        GTEST_SKIP() << "chromium was not found when the build was configured; install it "
-                        "(apt-get install chromium) and configure again to run the browser test";
+    if (const char* reason = no_browser()) {
+        GTEST_SKIP() << reason;
     }
     ScratchDir dir;
     dir.write("near.bmp", viewkit::near_cells_bmp());

@@ -70,15 +70,24 @@ TEST(TileviewPng, PngPicturesEqualTheBmpPictures) {
 
 // A picture or the page that cannot be written stops the run with status 1,
 // naming the file; the page comes last, so a failed picture leaves no page.
+// The name is the system's path (v\hero.png on Windows) and the reason the C
+// library's: Windows refuses to open a folder as a file as access denied.
 TEST(TileviewPng, UnwritablePictureOrPageFails) {
+#if defined(_WIN32)
+    const std::string in_v = "v\\";
+    const std::string a_folder = "Permission denied";
+#else
+    const std::string in_v = "v/";
+    const std::string a_folder = "Is a directory";
+#endif
     struct Case {
         const char* blocked;  // made a directory before the run
-        const char* message;
+        std::string message;
         std::vector<std::string> files;
     };
     const Case cases[] = {
-        {"hero.png", "tileview: cannot create v/hero.png: Is a directory", {"hero.png", "scene.png"}},
-        {"index.html", "tileview: cannot create v/index.html: Is a directory",
+        {"hero.png", "tileview: cannot create " + in_v + "hero.png: " + a_folder, {"hero.png", "scene.png"}},
+        {"index.html", "tileview: cannot create " + in_v + "index.html: " + a_folder,
          {"hero.png", "index.html", "patterns.png", "scene.png"}},
     };
     for (const Case& c : cases) {

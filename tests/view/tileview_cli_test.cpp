@@ -1,7 +1,9 @@
 // tileview's command line, messages and file names, run for real.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -177,7 +179,7 @@ TEST(TileviewCli, SimilarPrintsThePairsAndDrawsNothing) {
             continue;
         }
         EXPECT_EQ(run.status, 0) << arguments[0] << "\n" << run.err;
-        EXPECT_EQ(run.out, lines) << arguments[0];
+        EXPECT_EQ(run.out, viewkit::as_text_output(lines)) << arguments[0];
         EXPECT_EQ(run.err, "") << arguments[0];
     }
     EXPECT_EQ(files_in(dir.path), before);
@@ -198,13 +200,6 @@ TEST(TileviewCli, SimilarPrintsThePairsAndDrawsNothing) {
         EXPECT_EQ(run.out, "");
     }
 
-    // A list cut short by a full disk is an error, not a shorter list.
-    std::string full = "cd '" + dir.path.string() + "' && '" + TILEVIEW_EXE + "' --similar=8 >/dev/full 2>err.txt";
-    int full_status = std::system(full.c_str());
-    EXPECT_TRUE(WIFEXITED(full_status) && WEXITSTATUS(full_status) == 1) << full_status;
-    EXPECT_TRUE(contains(dir.read("err.txt"), "tileview: cannot write standard output: ")) << dir.read("err.txt");
-    std::filesystem::remove(dir.path / "err.txt");
-
     viewkit::ViewRun missing = run_tileview(dir, {"--similar", "run1.txt"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(contains(missing.err, "tileview: cannot open run1.txt")) << missing.err;
@@ -215,6 +210,23 @@ TEST(TileviewCli, SimilarPrintsThePairsAndDrawsNothing) {
     EXPECT_TRUE(contains(malformed.err, "tileview: output.txt:2: column 2:")) << malformed.err;
     EXPECT_EQ(malformed.out, "");
     EXPECT_EQ(files_in(dir.path), before);
+}
+
+// A list cut short by a full disk is an error, not a shorter list.
+TEST(TileviewCli, SimilarToAFullDiskIsAnError) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "Windows has no device that is always full, like /dev/full";
+#else
+    ScratchDir dir;
+    dir.write("near.bmp", testkit::bmp_bytes(viewkit::near_cells_picture()));
+    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    testkit::ToolRun converted = testkit::run_tileconv(dir);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    std::string full = "cd '" + dir.path.string() + "' && '" + TILEVIEW_EXE + "' --similar=8 >/dev/full 2>err.txt";
+    int full_status = std::system(full.c_str());
+    EXPECT_TRUE(WIFEXITED(full_status) && WEXITSTATUS(full_status) == 1) << full_status;
+    EXPECT_TRUE(contains(dir.read("err.txt"), "tileview: cannot write standard output: ")) << dir.read("err.txt");
+#endif
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "view_kit.h"
 
 #include <spng.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -21,18 +20,6 @@ std::vector<std::string> files_in(const std::filesystem::path& dir) {
 
 
 namespace {
-
-std::string shell_word(const std::string& text) {
-    std::string word = "'";
-    for (char c : text) {
-        if (c == '\'') {
-            word += "'\\''";
-        } else {
-            word += c;
-        }
-    }
-    return word + "'";
-}
 
 std::uint32_t u16(const std::string& bytes, std::size_t at) {
     return static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8;
@@ -186,26 +173,10 @@ ViewRun run_tileview(const testkit::ScratchDir& dir, const std::vector<std::stri
     // Standard error goes to a file of a second scratch directory, so it can
     // neither mix with standard output nor show up among the pictures.
     testkit::ScratchDir err_dir;
-    std::string err_path = (err_dir.path / "stderr").string();
-    std::string command = "cd " + shell_word(dir.path.string()) + " && " + shell_word(TILEVIEW_EXE);
-    for (const std::string& argument : arguments) {
-        command += ' ';
-        command += shell_word(argument);
-    }
-    command += " 2>" + shell_word(err_path);
-
+    testkit::ToolRun started = testkit::run_program(dir.path, TILEVIEW_EXE, arguments, err_dir.path / "stderr");
     ViewRun run;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        throw std::runtime_error("popen failed");
-    }
-    char chunk[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) {
-        run.out.append(chunk, got);
-    }
-    int status = pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    run.status = started.status;
+    run.out = std::move(started.output);
     run.err = err_dir.read("stderr");
     return run;
 }

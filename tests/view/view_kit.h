@@ -24,6 +24,16 @@ inline bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
+// Lines as tileview's text on standard output has them: on Windows the C
+// library's text mode ends each with CR LF.
+inline std::string as_text_output(const std::string& lines) {
+#if defined(_WIN32)
+    return testkit::crlf(lines);
+#else
+    return lines;
+#endif
+}
+
 // The names of the files in a folder, sorted.
 std::vector<std::string> files_in(const std::filesystem::path& dir);
 
