@@ -89,9 +89,10 @@ FeedState ChunkFeed::next_chunk() {
         const std::uint8_t* type = head + 4;
         bool first = chunks_seen_++ == 0;
         if (first && is_type(type, "IHDR") && length == 13) {
-            std::uint8_t depth = 0;
-            if (copy(position_ + 16, 1, &depth) == FeedState::kOk) {
-                bit_depth_ = depth;
+            std::uint8_t depth_and_type[2] = {};
+            if (copy(position_ + 16, 2, depth_and_type) == FeedState::kOk) {
+                bit_depth_ = depth_and_type[0];
+                colour_type_ = depth_and_type[1];
             }
         }
         bool ancillary = (type[0] & 0x20) != 0;
