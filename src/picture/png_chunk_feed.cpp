@@ -152,8 +152,11 @@ Reason check_last_idat_chunks(ChunkFeed& feed) {
         }
         if (state == FeedState::kEnd) {
             // A chunk header cut short after an IDAT chunk: whatever it was,
-            // the image data before it is whole.
-            return first ? Reason::kCutShort : Reason::kNone;
+            // the image data before it is whole. Unless the file had those
+            // bytes when it was opened: then it has shrunk since, and the
+            // chunk it lost may have been one more IDAT chunk.
+            bool shrunk = at + 8 <= feed.file_size();
+            return first || shrunk ? Reason::kCutShort : Reason::kNone;
         }
         if (!is_type(head + 4, "IDAT")) {
             return Reason::kNone;

@@ -63,6 +63,7 @@ public:
 
     FeedState state() const { return state_; }
     int ihdr_colour_type() const { return colour_type_; }
+    std::int64_t file_size() const { return file_size_; }  // as the file was opened
     std::int64_t chunk_start() const { return chunk_start_; }
     bool chunk_is_idat() const { return chunk_is_idat_; }
 
