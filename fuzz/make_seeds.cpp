@@ -113,7 +113,6 @@ std::string grey_png(const Picture& cells) {
     return testkit::png_file(chunks);
 }
 
-
 // An RLE8 picture of 16 x 16 whose data is `codes`.
 std::string rle8_with_codes(const std::string& codes) {
     BmpOptions options;
@@ -234,6 +233,7 @@ std::vector<std::pair<std::string, std::string>> png_faults(const Picture& cells
         {"png_cut_after_idat", png.substr(0, idat_end + 4)},
     };
 }
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -355,7 +355,7 @@ int main(int argc, char** argv) {
     // The PNG file read 16 bytes at a time, failing (or shrinking to 24/256
     // of its size) at reads found by trial: those that check the IDAT chunk
     // libspng stopped in fail, or find the file cut short.
-    std::string png8 = file_pictures[2].bytes;
+    std::string png8 = testkit::png_bytes(cells, png_pieces);
     put("picture_file", "png8_fails_at_chunk_header", behaviour(6, 41, 15) + rect(0, 0, 16, 16) + png8);
     put("picture_file", "png8_fails_in_chunk", behaviour(6, 42, 15) + rect(0, 0, 16, 16) + png8);
     put("picture_file", "png8_shrinks_before_chunk_header", behaviour(5, 22, 24) + rect(0, 0, 16, 16) + png8);
