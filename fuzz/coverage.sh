@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Line coverage of picture intake (src/bitmap/) reached by the committed fuzz
+# Line coverage of picture intake (src/picture/) reached by the committed fuzz
 # inputs (fuzz/corpus/ and fuzz/regressions/ of every target), replayed
 # through the targets' bodies in a clang build with source-based coverage.
 # Prints llvm-cov's report; --show also prints every line not reached;
@@ -42,7 +42,7 @@ for added in ${extra[@]+"${extra[@]}"}; do
   replay_into_profile "${added%%:*}" "${added#*:}"
 done
 llvm-profdata merge -sparse "$profiles"/*.profraw -o "$profiles/all.profdata"
-llvm-cov report "$replay" -instr-profile="$profiles/all.profdata" src/bitmap/*.cpp
+llvm-cov report "$replay" -instr-profile="$profiles/all.profdata" src/picture/*.cpp
 if [ $show = yes ]; then
-  llvm-cov show "$replay" -instr-profile="$profiles/all.profdata" src/bitmap/*.cpp | grep -E '^/|^ +[0-9]+\| +0\|' || true
+  llvm-cov show "$replay" -instr-profile="$profiles/all.profdata" src/picture/*.cpp | grep -E '^/|^ +[0-9]+\| +0\|' || true
 fi

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testkit/bmp_writer.h"
@@ -112,6 +113,127 @@ std::string grey_png(const Picture& cells) {
     return testkit::png_file(chunks);
 }
 
+// An RLE8 picture of 16 x 16 whose data is `codes`.
+std::string rle8_with_codes(const std::string& codes) {
+    BmpOptions options;
+    options.rle8 = true;
+    std::string bytes = testkit::bmp_bytes(testkit::blank_picture(16, 16), options);
+    std::uint32_t pixels_at = static_cast<std::uint8_t>(bytes[10]) | (static_cast<std::uint8_t>(bytes[11]) << 8);
+    bytes.resize(pixels_at);
+    bytes += codes;
+    testkit::put_u32(bytes, 34, static_cast<std::uint32_t>(codes.size()));
+    return bytes;
+}
+
+// BMP files whose header or RLE8 data each meet one of the reader's checks.
+std::vector<std::pair<std::string, std::string>> bmp_faults(const Picture& cells) {
+    BmpOptions rle;
+    rle.rle8 = true;
+    std::string rle4 = testkit::bmp_bytes(cells);
+    testkit::put_u32(rle4, 30, 2);
+    std::string rle8_top_down = testkit::bmp_bytes(cells, rle);
+    testkit::put_u32(rle8_top_down, 22, static_cast<std::uint32_t>(-16));
+    return {
+        {"rle4", rle4},
+        {"rle8_top_down", rle8_top_down},
+        // A move whose offsets are missing, a literal run the data stops in.
+        {"rle8_cut_in_move", rle8_with_codes(std::string("\x04\x05\x00\x02\x03", 5))},
+        {"rle8_cut_in_literal", rle8_with_codes(std::string("\x04\x05\x00\x07\x01\x02\x03", 7))},
+    };
+}
+
+// Replaces the big-endian 32-bit value at `at`.
+std::string with_u32_at(std::string bytes, std::size_t at, std::uint32_t value) {
+    return bytes.replace(at, 4, testkit::big_endian_u32(value));
+}
+
+// A 4-bit PNG whose palette has 20 entries: the reader cuts it to 16.
+std::string png4_long_palette() {
+    testkit::PngOptions options;
+    options.bit_depth = 4;
+    options.use_default_palette = false;
+    for (std::uint32_t i = 0; i < 20; ++i) {
+        options.palette.push_back(i * 0x0C0A08);
+    }
+    return testkit::png_bytes(stripes(16, 16), options);
+}
+
+// PNG files that meet the reader's own checks around libspng: palettes
+// longer than the bit depth indexes (cut, or refused for their CRC), a second
+// palette, an ancillary chunk running past the end, a bad IHDR, rows too wide
+// for libspng in a picture that is not indexed, a size the file cannot hold,
+// faults in the image data, and IDAT chunks after the last row that are
+// damaged or cut short.
+std::vector<std::pair<std::string, std::string>> png_faults(const Picture& cells) {
+    std::string cut_palette = png4_long_palette();
+    std::size_t palette_at = testkit::png_chunk_offset(cut_palette, "PLTE");
+
+    std::string png = testkit::png_bytes(cells);
+    std::vector<testkit::PngChunk> chunks = testkit::png_chunks(png);
+    std::string palette;
+    std::string image_data;  // the encoder writes one IDAT chunk
+    for (const testkit::PngChunk& chunk : chunks) {
+        if (chunk.type == "PLTE") {
+            palette = chunk.data;
+        }
+        if (chunk.type == "IDAT") {
+            image_data = chunk.data;
+        }
+    }
+    auto rebuilt = [&chunks](const std::string& type, const std::string& data, bool drop = false) {
+        std::vector<testkit::PngChunk> changed;
+        for (const testkit::PngChunk& chunk : chunks) {
+            if (chunk.type != type) {
+                changed.push_back(chunk);
+            } else if (!drop) {
+                changed.push_back({type, data});
+            }
+        }
+        return testkit::png_file(changed);
+    };
+
+    testkit::PngOptions second_palette;
+    second_palette.before_idat = {{"PLTE", palette}};
+    testkit::PngOptions note;
+    note.before_idat = {{"tEXt", std::string("Note\0long", 9)}};
+    std::string long_note = testkit::png_bytes(cells, note);
+
+    // Rows of filter type 9, which no PNG has, from row 8 on (libspng reads
+    // row 0 before the rows are asked for one by one).
+    std::string raw;
+    for (int y = 0; y < 16; ++y) {
+        raw += static_cast<char>(y == 8 ? 9 : 0);
+        raw += std::string(16, '\x01');
+    }
+    std::size_t idat_at = testkit::png_chunk_offset(png, "IDAT");
+    std::size_t idat_end = idat_at + 12 + image_data.size();
+
+    testkit::PngOptions empty_idat;
+    empty_idat.empty_idat_at_end = true;
+    std::string trailing = testkit::png_bytes(cells, empty_idat);
+    std::size_t trailing_at = testkit::png_chunk_offset(trailing, "IDAT", 1);
+    empty_idat.write_iend = false;
+    std::string trailing_last = testkit::png_bytes(cells, empty_idat);
+
+    return {
+        {"png4_long_palette", cut_palette},
+        {"png4_long_palette_bad_crc", testkit::flip_png_byte(cut_palette, palette_at + 8, 1, false)},
+        {"png_second_palette", testkit::png_bytes(cells, second_palette)},
+        {"png_note_past_end", with_u32_at(long_note, testkit::png_chunk_offset(long_note, "tEXt"), 1u << 20)},
+        {"png_depth3", rebuilt("IHDR", testkit::ihdr_data(16, 16, 3, 3))},
+        {"png_rgba16_too_wide_for_libspng", rebuilt("IHDR", testkit::ihdr_data(1u << 29, 16, 16, 6))},
+        {"png_too_large_for_file", rebuilt("IHDR", testkit::ihdr_data(30000, 30000, 8, 3))},
+        {"png_no_image_data", rebuilt("IDAT", "", true)},
+        {"png_unknown_filter", rebuilt("IDAT", testkit::zlib_stored(raw))},
+        {"png_bad_zlib_header", testkit::flip_png_byte(png, idat_at + 8, 1, true)},
+        {"png_bad_idat_crc", testkit::flip_png_byte(png, idat_end - 1, 1, false)},
+        {"png_bad_trailing_idat_crc", testkit::flip_png_byte(trailing, trailing_at + 11, 1, false)},
+        {"png_trailing_idat_too_long", with_u32_at(trailing, trailing_at, 0x80000000u)},
+        {"png_trailing_idat_cut", trailing_last.substr(0, trailing_last.size() - 2)},
+        {"png_cut_after_idat", png.substr(0, idat_end + 4)},
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -181,6 +303,12 @@ int main(int argc, char** argv) {
     put("bitmap_record", "negative", rect(-8, 0, 8, 8) + plain);
     put("bitmap_record", "no_columns", rect(0, 0, 0, 24) + plain);
     put("bitmap_record", "huge", rect(0, 0, 0x7FFFFFFF, 0x7FFFFFFF) + plain);
+    for (const auto& [name, bytes] : bmp_faults(cells)) {
+        put("bitmap_record", name, rect(0, 0, 8, 8) + bytes);
+    }
+    for (const auto& [name, bytes] : png_faults(cells)) {
+        put("bitmap_record", name, rect(0, 8, 8, 8) + bytes);
+    }
 
     // The same pictures read from a file that misbehaves between reads.
     testkit::PngOptions png_pieces;
@@ -219,6 +347,21 @@ int main(int argc, char** argv) {
         }
     }
     put("picture_file", "folder", behaviour(8, 0, 0) + rect(0, 0, 8, 8) + plain);
+    // Reads that fail at the signature, at the BMP headers and at the RLE8
+    // data after the headers were read.
+    put("picture_file", "bottom_up_fails_at_signature", behaviour(2, 0, 0) + rect(0, 0, 16, 16) + plain);
+    put("picture_file", "bottom_up_fails_at_headers", behaviour(2, 1, 0) + rect(0, 0, 16, 16) + plain);
+    put("picture_file", "rle8_escapes_fails_at_data", behaviour(2, 3, 0) + rect(0, 0, 16, 16) + rle8_with_escapes());
+    // The PNG file read 16 bytes at a time, failing (or shrinking to 24/256
+    // of its size) at reads found by trial: those that check the IDAT chunk
+    // libspng stopped in fail, or find the file cut short.
+    std::string png8 = testkit::png_bytes(cells, png_pieces);
+    put("picture_file", "png8_fails_at_chunk_header", behaviour(6, 41, 15) + rect(0, 0, 16, 16) + png8);
+    put("picture_file", "png8_fails_in_chunk", behaviour(6, 42, 15) + rect(0, 0, 16, 16) + png8);
+    put("picture_file", "png8_shrinks_before_chunk_header", behaviour(5, 22, 24) + rect(0, 0, 16, 16) + png8);
+    put("picture_file", "png8_shrinks_in_chunk", behaviour(5, 23, 24) + rect(0, 0, 16, 16) + png8);
+    // A palette to be cut whose reading fails.
+    put("picture_file", "png4_long_palette_fails", behaviour(6, 6, 15) + rect(0, 0, 16, 16) + png4_long_palette());
 
     put("job_scan", "two_records", "a.bmp 0 0 16 16 first\nb.bmp 8 8 8 8 second\n");
     put("job_scan", "one_line", "a.bmp 0 0 8 8 p a.bmp 8 0 8 8 q");

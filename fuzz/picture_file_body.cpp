@@ -258,7 +258,7 @@ const char* take_from_file(const std::string& path, const JobRecord& record, Mem
     if (!allowed(outcome, whole, kept)) {
         broken = "the file and its bytes in memory are taken in differently";
     }
-    if (broken == nullptr && outcome == Reason::kNone && view.cells.columns > 0) {
+    if (broken == nullptr && outcome == Reason::kNone && grid_reads_pixels(view.cells)) {
         broken = check_accepted(whole.outcome == Reason::kNone ? whole : *kept, path, record, view);
     }
     if (broken == nullptr && outcome == Reason::kNone) {

@@ -444,6 +444,10 @@ TEST(PngReader, EveryReasonFromASmallFixture) {
         {"grey and alpha", ihdr_of(19, 13, 8, 4), Reason::kNot256Colours, Reason::kNone},
         {"RGBA", ihdr_of(19, 13, 8, 6), Reason::kNot256Colours, Reason::kNone},
         {"RGB cut after IHDR: the kind comes first", rgb_8.substr(0, 33), Reason::kNot256Colours, Reason::kNone},
+        // Rows of 4 GiB or more, which libspng will not take.
+        {"RGBA at depth 16, 2^29 wide", ihdr_of(1u << 29, 13, 16, 6), Reason::kNot256Colours, Reason::kNone},
+        {"grey and alpha at depth 16, 2^31-1 wide", ihdr_of(0x7FFFFFFFu, 1, 16, 4), Reason::kNot256Colours,
+         Reason::kNone},
         {"RGBA with a broken PLTE after IHDR", insert_before(ihdr_of(19, 13, 8, 6), "IDAT", testkit::png_chunk("PLTE", "xy")),
          Reason::kNot256Colours, Reason::kNone},
 

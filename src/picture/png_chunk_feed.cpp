@@ -89,9 +89,10 @@ FeedState ChunkFeed::next_chunk() {
         const std::uint8_t* type = head + 4;
         bool first = chunks_seen_++ == 0;
         if (first && is_type(type, "IHDR") && length == 13) {
-            std::uint8_t depth = 0;
-            if (copy(position_ + 16, 1, &depth) == FeedState::kOk) {
-                bit_depth_ = depth;
+            std::uint8_t depth_and_type[2] = {};
+            if (copy(position_ + 16, 2, depth_and_type) == FeedState::kOk) {
+                bit_depth_ = depth_and_type[0];
+                colour_type_ = depth_and_type[1];
             }
         }
         bool ancillary = (type[0] & 0x20) != 0;
@@ -151,8 +152,11 @@ Reason check_last_idat_chunks(ChunkFeed& feed) {
         }
         if (state == FeedState::kEnd) {
             // A chunk header cut short after an IDAT chunk: whatever it was,
-            // the image data before it is whole.
-            return first ? Reason::kCutShort : Reason::kNone;
+            // the image data before it is whole. Unless the file had those
+            // bytes when it was opened: then it has shrunk since, and the
+            // chunk it lost may have been one more IDAT chunk.
+            bool shrunk = at + 8 <= feed.file_size();
+            return first || shrunk ? Reason::kCutShort : Reason::kNone;
         }
         if (!is_type(head + 4, "IDAT")) {
             return Reason::kNone;

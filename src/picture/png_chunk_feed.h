@@ -62,6 +62,8 @@ public:
     }
 
     FeedState state() const { return state_; }
+    int ihdr_colour_type() const { return colour_type_; }
+    std::int64_t file_size() const { return file_size_; }  // as the file was opened
     std::int64_t chunk_start() const { return chunk_start_; }
     bool chunk_is_idat() const { return chunk_is_idat_; }
 
@@ -122,6 +124,7 @@ private:
     int chunks_seen_ = 0;
     int palettes_seen_ = 0;
     int bit_depth_ = 0;
+    int colour_type_ = -1;  // none seen yet
     std::int64_t chunk_start_ = -1;
     bool chunk_is_idat_ = false;
     FeedState state_ = FeedState::kOk;

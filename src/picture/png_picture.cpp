@@ -156,6 +156,13 @@ Reason read_png_header(const PictureFile& file, PngHeader& header) {
     }
     spng_ihdr ihdr{};
     int error = spng_get_ihdr(ctx.get(), &ihdr);
+    if (error == SPNG_EOVERFLOW && feed->ihdr_colour_type() != kIndexed) {
+        // libspng judges every IHDR field before it refuses a row of more
+        // than 4 GiB, which only a picture of more than 8 bits a pixel can
+        // have: a sound header of a picture that is not indexed, whatever
+        // memory there is.
+        return Reason::kNot256Colours;
+    }
     if (error != SPNG_OK) {
         return reason_for(error, *feed);
     }
