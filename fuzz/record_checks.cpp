@@ -54,7 +54,8 @@ const char* convert_checked(const JobRecord& record, PictureView& view, bool rea
         return "cannot open the null device";
     }
     PatternPool pool = pool_init();
-    Reason converted = convert_record(record, view, outputs, pool);
+    IndexAbove15 above_15;
+    Reason converted = convert_record(record, view, outputs, pool, above_15);
     Reason closed = out_close(outputs.text);
     std::int32_t count = pool_count(pool);
     if (converted == Reason::kNotFound && !reads_may_fail) {
@@ -65,6 +66,11 @@ const char* convert_checked(const JobRecord& record, PictureView& view, bool rea
     }
     if (count < 1 || count > format::kMaxPatterns) {
         return "the pool count left its range";
+    }
+    if (above_15.found && (above_15.index <= 15 || above_15.x < record.x || above_15.y < record.y ||
+                           above_15.x >= record.x + 8 * view.cells.columns ||
+                           above_15.y >= record.y + 8 * view.cells.rows)) {
+        return "a pixel above 15 was placed outside the record's cells";
     }
     if (closed != Reason::kNone) {
         return "writing to the null device failed";

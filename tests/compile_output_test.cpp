@@ -59,6 +59,7 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
     testkit::ScratchDir dir;
     std::string job;
     std::string expected;
+    std::string expected_output;
     for (const Record& record : kRecords) {
         std::string bytes;
         {
@@ -80,6 +81,8 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
         expected += std::string(record.name) + " " + std::to_string(record.width / 8) + "x" +
                     std::to_string(record.height / 8) + " " +
                     realworld::expected_palette_text(picture) + "\n";
+        expected_output += realworld::index_above_15_line(picture, record.file, record.x, record.y,
+                                                          record.width / 8, record.height / 8);
     }
 
     // A name holding ".bin" is no C identifier, so the binary stream comes
@@ -90,7 +93,7 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
     dir.write("tilejob.txt", job);
     testkit::ToolRun run = testkit::run_tileconv(dir);
     ASSERT_EQ(run.status, 0);
-    ASSERT_EQ(run.output, "");
+    ASSERT_EQ(run.output, expected_output);
     long pattern_count = realworld::define_value(dir.read("output.txt"), "MAX_PCG");
     ASSERT_GT(pattern_count, 1);
 

@@ -156,14 +156,24 @@ TEST(EncodeCell, ARunOfCellsGivesEachCellsWords) {
         rows[r] = pixels.data() + 8 * kCells * r;
     }
     std::vector<Pattern> cells(kCells);
-    encode_cells(rows, kCells, cells.data());
+    std::size_t first_above_15 = encode_cells(rows, kCells, cells.data());
+    std::size_t expected_first = kCells;
     for (std::size_t i = 0; i < kCells; ++i) {
         const std::uint8_t* at[8];
         for (int r = 0; r < 8; ++r) {
             at[r] = rows[r] + 8 * i;
+            for (int x = 0; x < 8 && expected_first == kCells; ++x) {
+                expected_first = at[r][x] > 15 ? i : kCells;
+            }
         }
         ASSERT_EQ(cells[i], encoded_by_definition(at)) << "cell " << i;
     }
+    EXPECT_EQ(first_above_15, expected_first);
+    // With no pixel above 15 the run says so by its count.
+    for (std::uint8_t& p : pixels) {
+        p &= 15;
+    }
+    EXPECT_EQ(encode_cells(rows, kCells, cells.data()), kCells);
 }
 
 }  // namespace

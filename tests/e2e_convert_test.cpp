@@ -42,6 +42,10 @@ const std::string kCompressed =
 const std::string kOutside =
     " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
     "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// "の色番号" and "は１６色を超えています", around " N (X, Y) ".
+const std::string kIndexAbove15 = " \x82\xCC\x90\x46\x94\xD4\x8D\x86 ";
+const std::string kIndexAbove15After =
+    " \x82\xCD\x82\x50\x82\x55\x90\x46\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
 const std::string kCutShort =
     " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
     "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
@@ -159,6 +163,36 @@ TEST(Convert, ColourEntriesOutsideTheTableAreZero) {
     palette[3] = 0x135;
     EXPECT_EQ(dir.read("output.txt"), testkit::record_text("few", palette, {{0x0001}}, 1, 1) +
                                           testkit::pattern_block({kBlankWords, kAWords}));
+}
+
+// A pixel above 15 is encoded as ever (its upper bits spill into the pixel
+// to its left, or are lost at a half row's left end) and the run goes on,
+// but each record that has one is told of once, after its blocks: the first
+// such pixel in the order cells are converted.
+TEST(Convert, APixelAbove15IsNamedOnceAfterItsRecord) {
+    testkit::Picture picture = testkit::blank_picture(24, 16);
+    picture.at(2, 7) = 37;    // first cell, last row
+    picture.at(8, 0) = 0x30;  // second cell, first row: found later
+    picture.at(22, 9) = 200;  // past a 4-pixel rectangle, inside its cell
+    testkit::ScratchDir dir;
+    dir.write("p.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt",
+              "p.bmp 0 0 16 8 first\np.bmp 16 8 4 8 narrow\np.bmp 0 8 8 8 clean\np.bmp 20 0 8 8 outside\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "p.bmp" + kIndexAbove15 + "37 (2, 7)" + kIndexAbove15After + "\n" + "p.bmp" +
+                              kIndexAbove15 + "200 (22, 9)" + kIndexAbove15After + "\n" + "p.bmp" + kOutside +
+                              "\n");
+    Words palette = testkit::default_palette();
+    std::array<std::uint16_t, 16> spilled{};  // 0x25 in pixel 2 of row 7: 0x2 spills into pixel 1
+    spilled[14] = 0x5002;
+    std::array<std::uint16_t, 16> narrow{};  // 0xC8 in pixel 6 of row 1
+    narrow[3] = 0x800C;
+    EXPECT_EQ(dir.read("output.txt"),
+              testkit::record_text("first", palette, {{0x0001, 0x0000}}, 2, 1) +
+                  testkit::record_text("narrow", palette, {{0x0002}}, 1, 1) +
+                  testkit::record_text("clean", palette, {{0x0000}}, 1, 1) +
+                  testkit::pattern_block({kBlankWords, spilled, narrow}));
 }
 
 // The binary stream: which names switch it on, and what each file receives.

@@ -172,6 +172,20 @@ TEST(Run, ThePatternPastTheLimitEndsTheRunWhereItStands) {
     EXPECT_EQ(dir.read("big.bin").size(), 16383u * 2);
 }
 
+// A record cut off at the limit never finishes its blocks, so it is not told
+// of a pixel above 15 (here one whose upper bits are lost, leaving the
+// patterns as they were).
+TEST(Run, ARecordCutOffAtThePatternLimitIsNotToldOfAPixelAbove15) {
+    testkit::Picture picture = numbered_cells(false);
+    picture.at(0, 1) = 0x20;
+    testkit::ScratchDir dir;
+    dir.write("big.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt", "big.bmp 0 0 1024 1024 big\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.output, kTooManyPatterns + "\n");
+}
+
 // A record whose picture is the binary file it (or an earlier record) sends
 // its words to: the file was emptied when the stream opened on it, so the
 // picture read next is empty, not the old file.

@@ -97,7 +97,8 @@ TEST(PictureBands, AFileThatShrinksBetweenTwoBandsIsAFileThatCannotBeRead) {
     Outputs outputs;
     ASSERT_EQ(out_open(outputs.text, (dir.path / "output.txt").string(), StreamMode::kText), Reason::kNone);
     PatternPool pool = pool_init();
-    EXPECT_EQ(convert_record(record, again.view, outputs, pool), Reason::kNotFound);
+    IndexAbove15 above_15;
+    EXPECT_EQ(convert_record(record, again.view, outputs, pool, above_15), Reason::kNotFound);
     EXPECT_EQ(out_close(outputs.text), Reason::kNone);
     std::string text = dir.read("output.txt");
     EXPECT_TRUE(text.ends_with("unsigned short []={\r\n\t")) << text.substr(text.size() - 40);

@@ -45,6 +45,7 @@ const char* reason_name(Reason reason) {
         case Reason::kBroken: return "kBroken";
         case Reason::kOutOfMemory: return "kOutOfMemory";
         case Reason::kTooManyPatterns: return "kTooManyPatterns";
+        case Reason::kIndexAbove15: return "kIndexAbove15";
     }
     return "?";
 }

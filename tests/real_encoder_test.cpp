@@ -124,7 +124,10 @@ void convert_encoder_file(const EncoderFile& file, const std::string& as, Encode
         expect_refusal(run, result.text, as, file.outcome);
         return;
     }
-    ASSERT_EQ(run.output, "") << "the record was not converted";
+    // A picture of more than 16 colours converts with one line that says so.
+    ASSERT_EQ(run.output, realworld::index_above_15_line(result.picture, as, result.cells.x, result.cells.y,
+                                                         result.cells.columns, result.cells.rows))
+        << "the record was not converted";
     expect_decoded_picture(result.text, result.picture, result.cells);
     result.converted = true;
 }
@@ -154,7 +157,9 @@ TEST_P(RealEncoderPngFile, ConvertsToTheDecodedPictureLikeItsBmpTwinOrIsRefused)
     options.colours = picture.colour_table;
     testkit::ScratchDir twin_dir;
     testkit::ToolRun twin_run = convert(twin_dir, "pic.bmp", testkit::bmp_bytes(twin, options), result.cells);
-    EXPECT_EQ(twin_run.output, "");
+    EXPECT_EQ(twin_run.output, realworld::index_above_15_line(picture, "pic.bmp", result.cells.x,
+                                                              result.cells.y, result.cells.columns,
+                                                              result.cells.rows));
     EXPECT_EQ(result.text, twin_dir.read("output.txt"));
 }
 

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "messages.h"
+
 namespace realworld {
 
 std::string encoder_file_path(const std::string& name) {
@@ -32,6 +34,26 @@ bool read_decoded_picture(const std::string& bmp_name, DecodedPicture& picture) 
         picture.index.push_back(static_cast<std::uint8_t>(value));
     }
     return static_cast<bool>(file) && picture.width > 0 && picture.height > 0;
+}
+
+std::string index_above_15_line(const DecodedPicture& picture, const std::string& file_name, int x, int y,
+                                int columns, int rows) {
+    for (int cell_row = 0; cell_row < rows; ++cell_row) {
+        for (int cell_column = 0; cell_column < columns; ++cell_column) {
+            for (int r = 0; r < 8; ++r) {
+                for (int i = 0; i < 8; ++i) {
+                    int px = x + 8 * cell_column + i;
+                    int py = y + 8 * cell_row + r;
+                    if (picture.at(px, py) > 15) {
+                        return file_name + " " + std::string(tileconv::kMsgIndexAbove15) + " " +
+                               std::to_string(picture.at(px, py)) + " (" + std::to_string(px) + ", " +
+                               std::to_string(py) + ") " + std::string(tileconv::kMsgIndexAbove15After) + "\n";
+                    }
+                }
+            }
+        }
+    }
+    return "";
 }
 
 std::uint16_t expected_colour_word(const DecodedPicture& picture, int i) {

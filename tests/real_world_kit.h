@@ -47,6 +47,14 @@ long define_value(const std::string& text, const std::string& name);
 // bits are lost.
 int expected_nibble(const DecodedPicture& picture, int cell_x, int x, int y);
 
+// The line the tool prints, in Shift_JIS, for a record named by `file_name`
+// whose cells, `columns` x `rows` from picture pixel (x, y), cover a pixel
+// whose index is above 15: the first such pixel, cell rows from the top,
+// cells from the left, and within a cell rows from the top, pixels from the
+// left. Empty when the cells cover none.
+std::string index_above_15_line(const DecodedPicture& picture, const std::string& file_name, int x, int y,
+                                int columns, int rows);
+
 // Pixel (column, row) of the cell the map word stands for, read from the
 // pattern table with the word's mirror flags applied.
 int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t map_word, int column,

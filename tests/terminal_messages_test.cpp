@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -106,6 +107,23 @@ TEST(TerminalMessages, AMessageAfterTheNameAndABlankKeepsItsLayoutInUnicode) {
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
               "bad.bmp \xe3\x81\xaf BMP file\xe3\x81\xa7\xe3\x81\xaf\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe"
               "\xe3\x81\x9b\xe3\x82\x93\n");  // "bad.bmp は BMP fileではありません"
+#endif
+}
+
+TEST(TerminalMessages, APixelAbove15IsToldWithItsNumbersInUnicode) {
+#if defined(_WIN32)
+    GTEST_SKIP() << kNoTerminal;
+#else
+    testkit::ScratchDir dir;
+    testkit::Picture picture = testkit::blank_picture(8, 8);
+    picture.at(3, 5) = 16;
+    dir.write("p.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt", "p.bmp 0 0 8 8 x\n");
+    TerminalRun run = run_on_terminal(dir, "C.UTF-8");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "p.bmp \xe3\x81\xae\xe8\x89\xb2\xe7\x95\xaa\xe5\x8f\xb7 16 (3, 5) \xe3\x81\xaf"
+                          "\xef\xbc\x91\xef\xbc\x96\xe8\x89\xb2\xe3\x82\x92\xe8\xb6\x85\xe3\x81\x88\xe3\x81\xa6"
+                          "\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x99\n");  // "p.bmp の色番号 16 (3, 5) は１６色を超えています"
 #endif
 }
 

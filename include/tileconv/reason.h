@@ -20,6 +20,7 @@ enum class Reason : std::uint8_t {
     kBroken,           // the file's data is damaged (a PNG that fails its checks)
     kOutOfMemory,      // the picture does not fit in memory
     kTooManyPatterns,  // a cell would need pattern number 16384
+    kIndexAbove15,     // not a failure: a converted record has a pixel whose colour index is above 15
 };
 
 }  // namespace tileconv

@@ -18,8 +18,9 @@ Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]);
 
 // Encodes `count` cells side by side whose eight pixel rows start at `rows`,
 // moving eight pixels right per cell; each row must have 8 x count readable
-// bytes. Uses the processor's fastest way.
-void encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells);
+// bytes. Uses the processor's fastest way. Returns the position in the run
+// of the first cell with a pixel above 15, or `count` when there is none.
+std::size_t encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells);
 
 // For tests: the cell at `cell_row`, `cell_column` of the view's rectangle.
 // Cell rows are read in order, so ask for them top to bottom.

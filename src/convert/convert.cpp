@@ -20,27 +20,44 @@ namespace {
 // Cells looked up at a time.
 constexpr std::size_t kCellRun = 256;
 
+// Whether any of the cell's 64 pixels is above 15.
+bool has_index_above_15(const std::uint8_t* const (&rows)[8]) {
+    std::uint64_t any = 0;
+    for (const std::uint8_t* row : rows) {
+        std::uint64_t eight;
+        std::memcpy(&eight, row, 8);
+        any |= eight;
+    }
+    return (any & 0xF0F0F0F0F0F0F0F0u) != 0;
+}
+
 // Encodes `count` cells side by side whose eight pixel rows start at `rows`,
 // moving eight pixels right per cell.
-void encode_cell_run(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
+std::size_t encode_cell_run(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
+    std::size_t first_above_15 = count;
     const std::uint8_t* at[8];
     for (int r = 0; r < 8; ++r) {
         at[r] = rows[r];
     }
     for (std::size_t i = 0; i < count; ++i) {
         cells[i] = encode_cell_rows(at);
+        if (first_above_15 == count && has_index_above_15(at)) {
+            first_above_15 = i;
+        }
         for (const std::uint8_t*& row : at) {
             row += 8;
         }
     }
+    return first_above_15;
 }
 
 #if defined(TILECONV_HAS_SSSE3_PATH)
 // The same where the processor has SSSE3: one multiply-add per sixteen
 // pixels makes each pair left * 16 + right. A run with a pixel above 15
 // goes cell by cell the general way.
-[[gnu::target("ssse3")]] void encode_cell_run_ssse3(const std::uint8_t* const (&rows)[8], std::size_t count,
-                                                    Pattern* cells) {
+[[gnu::target("ssse3")]] std::size_t encode_cell_run_ssse3(const std::uint8_t* const (&rows)[8],
+                                                           std::size_t count, Pattern* cells) {
+    std::size_t first_above_15 = count;
     const __m128i weights = _mm_set1_epi16(0x0110);  // bytes 16, 1
     const __m128i high_nibbles = _mm_set1_epi8(static_cast<char>(0xF0));
     for (std::size_t i = 0; i < count; ++i) {
@@ -58,6 +75,9 @@ void encode_cell_run(const std::uint8_t* const (&rows)[8], std::size_t count, Pa
                 at[r] = rows[r] + offset;
             }
             cells[i] = encode_cell_rows(at);
+            if (first_above_15 == count) {
+                first_above_15 = i;
+            }
             continue;
         }
         __m128i top = _mm_packus_epi16(_mm_maddubs_epi16(pairs[0], weights), _mm_maddubs_epi16(pairs[1], weights));
@@ -66,9 +86,25 @@ void encode_cell_run(const std::uint8_t* const (&rows)[8], std::size_t count, Pa
         std::memcpy(cells[i].data(), &top, 16);
         std::memcpy(cells[i].data() + 8, &bottom, 16);
     }
+    return first_above_15;
 }
 
 #endif
+
+// Notes the first pixel above 15 of the cell whose rows start at `rows`:
+// rows from the top, pixels from the left. `x` and `y` are the cell's
+// top-left pixel in the picture.
+void note_first_index_above_15(const std::uint8_t* const (&rows)[8], std::int64_t x, std::int64_t y,
+                               IndexAbove15& note) {
+    for (int r = 0; r < 8; ++r) {
+        for (int i = 0; i < 8; ++i) {
+            if (rows[r][i] > 15) {
+                note = IndexAbove15{true, rows[r][i], x + i, y + r};
+                return;
+            }
+        }
+    }
+}
 
 }  // namespace
 
@@ -114,14 +150,13 @@ Pattern encode_cell_rows(const std::uint8_t* const (&rows)[8]) {
     return cell;
 }
 
-void encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
+std::size_t encode_cells(const std::uint8_t* const (&rows)[8], std::size_t count, Pattern* cells) {
 #if defined(TILECONV_HAS_SSSE3_PATH)
     if (processor_has_ssse3()) {
-        encode_cell_run_ssse3(rows, count, cells);
-        return;
+        return encode_cell_run_ssse3(rows, count, cells);
     }
 #endif
-    encode_cell_run(rows, count, cells);
+    return encode_cell_run(rows, count, cells);
 }
 
 
@@ -138,7 +173,9 @@ Reason encode_cell(PictureView& picture, std::int64_t cell_row, std::int64_t cel
     return Reason::kNone;
 }
 
-Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& outputs, PatternPool& pool) {
+Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& outputs, PatternPool& pool,
+                      IndexAbove15& first_above_15) {
+    first_above_15 = IndexAbove15{};
     OutStream& out = outputs.text;
     write_palette_block(out, record.name, picture.colours);
 
@@ -164,7 +201,16 @@ Reason convert_record(const JobRecord& record, PictureView& picture, Outputs& ou
         for (std::int64_t column = 0; column < columns; column += kCellRun) {
             std::size_t run = static_cast<std::size_t>(
                 columns - column < static_cast<std::int64_t>(kCellRun) ? columns - column : kCellRun);
-            encode_cells(pixel_rows, run, cells);
+            std::size_t above_15 = encode_cells(pixel_rows, run, cells);
+            if (above_15 < run && !first_above_15.found) {
+                const std::uint8_t* cell_rows[8];
+                for (int r = 0; r < 8; ++r) {
+                    cell_rows[r] = pixel_rows[r] + 8 * above_15;
+                }
+                std::int64_t cell_column = column + static_cast<std::int64_t>(above_15);
+                note_first_index_above_15(cell_rows, record.x + 8 * cell_column, record.y + 8 * row,
+                                          first_above_15);
+            }
             for (const std::uint8_t*& at : pixel_rows) {
                 at += 8 * run;
             }

@@ -4,6 +4,7 @@
 // Only the run driver prints.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "tileconv/reason.h"
@@ -33,10 +34,16 @@ inline constexpr std::string_view kMsgOutOfMemory = "\x83\x81\x83\x82\x83\x8a\x8
 // "パターン数が上限の16384を超えました"
 inline constexpr std::string_view kMsgTooManyPatterns = "\x83\x70\x83\x5e\x81\x5b\x83\x93\x90\x94\x82\xaa\x8f\xe3\x8c\xc0\x82\xcc\x31\x36\x33\x38\x34\x82\xf0\x92\xb4\x82\xa6\x82\xdc\x82\xb5\x82\xbd";
 
+// "の色番号", then the index and the pixel's place, then "は１６色を超えています"
+inline constexpr std::string_view kMsgIndexAbove15 = "\x82\xcc\x90\x46\x94\xd4\x8d\x86";
+inline constexpr std::string_view kMsgIndexAbove15After =
+    "\x82\xcd\x82\x50\x82\x55\x90\x46\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc\x82\xb7";
+
 enum class MessageLayout {
     kAfterName,          // "<name>" + text
     kAfterNameAndBlank,  // "<name> " + text
     kAlone,              // text
+    kPixel,              // "<name> " + text + " N (X, Y) " + text after
 };
 
 // What a reason does to the run when a record meets it before any of the
@@ -47,6 +54,7 @@ enum class RunEffect {
     kSkipRecord,  // the record is left out, the run goes on
     kEndRun,      // the run ends where it stands, status 255
     kFailAtEnd,   // the run goes on and ends with status 1
+    kNoteOnly,    // the record is converted as it is, the run goes on
 };
 
 struct MessageText {
@@ -54,6 +62,17 @@ struct MessageText {
     std::string_view utf8;
     MessageLayout layout;
     RunEffect effect;
+    // The text after the numbers, for a message laid out as kPixel.
+    std::string_view shift_jis_after = {};
+    std::string_view utf8_after = {};
+};
+
+// The numbers a message laid out as kPixel gives: a colour index and the
+// pixel's place in the picture.
+struct PixelNumbers {
+    std::int64_t index = 0;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
 };
 
 // Shift_JIS bytes for pipes, files and terminals of other character sets;
@@ -74,5 +93,8 @@ const MessageText& message_text(Reason reason);
 // Writes the message for `reason`, with `file_name` where its layout puts a
 // name, and one LF to standard output, flushed at once.
 void report(Reason reason, std::string_view file_name);
+
+// The same for a message laid out as kPixel, with its numbers in decimal.
+void report(Reason reason, std::string_view file_name, const PixelNumbers& numbers);
 
 }  // namespace tileconv

@@ -104,13 +104,19 @@ RecordOutcome process_record(RunContext& context) {
     PictureView view;
     Reason reason = out_of_memory_as_reason([&] { return take_in_picture(context, view); });
     bool begun = false;  // whether the record's blocks have begun in output.txt
+    IndexAbove15 above_15;
     if (reason == Reason::kNone) {
         begun = true;
         reason = out_of_memory_as_reason(
-            [&] { return convert_record(record, view, context.outputs, context.pool); });
+            [&] { return convert_record(record, view, context.outputs, context.pool, above_15); });
     }
     close_picture(*context.pictures);
     if (reason == Reason::kNone) {
+        // Only a record whose blocks are whole is told of: the output stands
+        // as the encoding gives it, the message says why it looks wrong.
+        if (above_15.found) {
+            report(Reason::kIndexAbove15, record.bitmap_name, PixelNumbers{above_15.index, above_15.x, above_15.y});
+        }
         return RecordOutcome::kContinue;
     }
     report(reason, record.bitmap_name);
