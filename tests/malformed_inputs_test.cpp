@@ -225,7 +225,9 @@ std::uintmax_t machine_memory() {
     return total != 0 ? total : tileconv::machine_memory_bytes();
 }
 
-TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
+// Memory is the machine's fault, not the job's: the run ends, so that a
+// build calling the tool never goes on with an output that lacks a record.
+TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryEndsTheRun) {
     if (!allocation_failure_is_reported()) {
         GTEST_SKIP() << "this allocator ends the process on a failed allocation";
     }
@@ -258,11 +260,9 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryIsSkipped) {
         dir.write("p.bmp", testkit::bmp_bytes(testkit::blank_picture(8, 8)));
         dir.write("tilejob.txt", "bad.bmp " + c.record + " big\np.bmp 0 0 8 8 ok\n");
         testkit::ToolRun run = testkit::run_tileconv(dir);
-        EXPECT_EQ(run.status, 0) << c.what;
+        EXPECT_EQ(run.status, 255) << c.what;
         EXPECT_EQ(run.output, "bad.bmp" + kOutOfMemory + "\n") << c.what;
-        EXPECT_EQ(dir.read("output.txt"),
-                  testkit::record_text("ok", testkit::default_palette(), {{0}}, 1, 1) + kOnlyBlankPattern)
-            << c.what;
+        EXPECT_EQ(dir.read("output.txt"), "") << c.what;
     }
     // Only the cells' part of a run-length picture is decoded, so a small
     // record of that same picture converts.

@@ -33,7 +33,10 @@ constexpr MessageText kMessages[] = {
     // kBroken: "のデータが壊れています"
     {kMsgBroken, "のデータが壊れています", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
     // kOutOfMemory: "メモリが足りません"
-    {kMsgOutOfMemory, "メモリが足りません", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
+    // Memory is the machine's, not the job's: the same job with more memory
+    // gives the whole output, so a run that ran out never passes for one that
+    // did not.
+    {kMsgOutOfMemory, "メモリが足りません", MessageLayout::kAfterNameAndBlank, RunEffect::kEndRun},
     // kTooManyPatterns: "パターン数が上限の16384を超えました"
     {kMsgTooManyPatterns, "パターン数が上限の16384を超えました", MessageLayout::kAlone, RunEffect::kEndRun},
     // kIndexAbove15: "の色番号 N (X, Y) は１６色を超えています"

@@ -1,9 +1,9 @@
 // A whole conversion run in this process with its N-th allocation made to
 // fail, for N = 1, 2, 3, ... until a run makes no more allocations than N:
-// every run ends with an ordinary status and the out-of-memory message
-// naming the file concerned, and leaves either a prefix of the complete
-// run's files or, for a record skipped before anything of it was written,
-// exactly the files of a run in which that record's picture is rejected.
+// every run ends with the out-of-memory message naming the file concerned
+// and a status that is not success, and leaves a prefix of the complete
+// run's files. Memory is the machine's: no record is left out of a run that
+// passes for complete.
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
@@ -34,7 +34,6 @@ const char* const kJob =
     "a.bmp 0 0 256 128 plain\n"
     "b.bmp 0 0 128 128 runs.bin\n"
     "c.png 0 0 256 128 indexed\n";
-const char* const kPictures[] = {"a.bmp", "b.bmp", "c.png"};
 
 // The status given to a run that let an exception out.
 constexpr int kEscaped = 1000;
@@ -49,16 +48,13 @@ struct RunFiles {
 
 // Random cells: 1280 distinct patterns over the three records, so the pool
 // outgrows its first memory and moves.
-void write_job(const testkit::ScratchDir& dir, int rejected_picture) {
+void write_job(const testkit::ScratchDir& dir) {
     std::mt19937 random(7);
     testkit::BmpOptions rle;
     rle.rle8 = true;
     dir.write("a.bmp", testkit::bmp_bytes(testkit::random_picture(256, 128, 15, random)));
     dir.write("b.bmp", testkit::bmp_bytes(testkit::random_picture(128, 128, 15, random), rle));
     dir.write("c.png", testkit::png_bytes(testkit::random_picture(256, 128, 15, random)));
-    if (rejected_picture >= 0) {
-        dir.write(kPictures[rejected_picture], "not a picture");
-    }
     dir.write("tilejob.txt", kJob);
 }
 
@@ -126,9 +122,9 @@ RunFiles run_in(const testkit::ScratchDir& dir, long failing_allocation, bool& f
     return files;
 }
 
-RunFiles reference_run(int rejected_picture) {
+RunFiles reference_run() {
     testkit::ScratchDir dir;
-    write_job(dir, rejected_picture);
+    write_job(dir);
     bool failed = false;
     return run_in(dir, 0, failed);
 }
@@ -138,19 +134,14 @@ bool is_prefix(const std::string& part, const std::string& whole) {
 }
 
 TEST(AllocationFailure, EveryFailedAllocationEndsInItsMessage) {
-    const RunFiles complete = reference_run(-1);
+    const RunFiles complete = reference_run();
     ASSERT_EQ(complete.status, 0);
     ASSERT_EQ(complete.output, "");
-    std::vector<RunFiles> skipped;
-    for (int k = 0; k < 3; ++k) {
-        skipped.push_back(reference_run(k));
-    }
     long n = 1;
     int ended = 0;
-    int skips = 0;
     for (;; ++n) {
         testkit::ScratchDir dir;
-        write_job(dir, -1);
+        write_job(dir);
         bool failed = false;
         RunFiles run = run_in(dir, n, failed);
         if (!failed) {
@@ -166,18 +157,6 @@ TEST(AllocationFailure, EveryFailedAllocationEndsInItsMessage) {
                                ? run.output.substr(0, run.output.size() - kOutOfMemory.size())
                                : "";
         ASSERT_EQ(run.output, file + kOutOfMemory);
-        if (run.status == 0) {
-            // Skipped while its picture was taken in: nothing of it written.
-            int k = 0;
-            while (k < 3 && file != kPictures[k]) {
-                ++k;
-            }
-            ASSERT_LT(k, 3);
-            EXPECT_EQ(run.text, skipped[k].text);
-            EXPECT_EQ(run.binary, skipped[k].binary);
-            ++skips;
-            continue;
-        }
         EXPECT_TRUE(run.status == tileconv::kExitFailure || run.status == tileconv::kExitAborted) << run.status;
         EXPECT_TRUE(file == "tilejob.txt" || file == "output.txt" || file == "runs.bin" || file == "a.bmp" ||
                     file == "b.bmp" || file == "c.png");
@@ -186,8 +165,7 @@ TEST(AllocationFailure, EveryFailedAllocationEndsInItsMessage) {
         ++ended;
         ASSERT_LT(n, 100000);
     }
-    std::printf("%ld allocations in a complete run: %d ended the run, %d skipped a record\n", n - 1, ended, skips);
-    EXPECT_GT(skips, 0);
+    std::printf("%ld allocations in a complete run, each of which ended the run when it failed\n", n - 1);
     EXPECT_GT(ended, 0);
 }
 
