@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "testkit/bmp_writer.h"
+#include "testkit/png_writer.h"
 #include "testkit/expected_text.h"
 #include "testkit/run_tool.h"
 
@@ -215,6 +216,27 @@ TEST(Run, ARecordThatReadsItsOwnBinaryFileFindsItEmpty) {
         EXPECT_EQ(run.output, "map.bin" + kNotBmp + "\n") << c.job;
         EXPECT_EQ(dir.read("output.txt"), c.output_txt) << c.job;
         EXPECT_EQ(dir.read("map.bin"), c.binary) << c.job;
+    }
+}
+
+// A picture kept from earlier records is read afresh once the run's own
+// binary stream writes over its file.
+TEST(Run, APictureKeptFromEarlierRecordsIsReadAfreshOnceTheRunWritesOverIt) {
+    const testkit::Picture blank = testkit::blank_picture(8, 8);
+    const Words palette = testkit::default_palette();
+    for (const std::string& old_picture : {testkit::bmp_bytes(blank), testkit::png_bytes(blank)}) {
+        testkit::ScratchDir dir;
+        dir.write("map.bin", old_picture);
+        dir.write("p.bmp", testkit::bmp_bytes(blank));
+        dir.write("tilejob.txt", "map.bin 0 0 8 8 x\nmap.bin 0 0 8 8 y\np.bmp 0 0 8 8 map.bin\nmap.bin 0 0 8 8 z\n");
+        testkit::ToolRun run = testkit::run_tileconv(dir);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.output, "map.bin" + kNotBmp + "\n");
+        EXPECT_EQ(dir.read("output.txt"), testkit::record_text("x", palette, {{0}}, 1, 1) +
+                                              testkit::record_text("y", palette, {{0}}, 1, 1) +
+                                              testkit::record_text("map.bin", palette, {{0}}, 1, 1) +
+                                              kBlankPoolBlock);
+        EXPECT_EQ(dir.read("map.bin"), std::string(2 + 32, '\0'));
     }
 }
 

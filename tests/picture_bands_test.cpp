@@ -12,6 +12,7 @@
 #include "pool_lookups.h"
 #include "reader.h"
 #include "testkit/bmp_writer.h"
+#include "testkit/png_writer.h"
 #include "testkit/run_tool.h"
 
 namespace tileconv {
@@ -103,6 +104,80 @@ TEST(PictureBands, AFileThatShrinksBetweenTwoBandsIsAFileThatCannotBeRead) {
     std::string text = dir.read("output.txt");
     EXPECT_TRUE(text.ends_with("unsigned short []={\r\n\t")) << text.substr(text.size() - 40);
     EXPECT_EQ(pool_count(pool), 1);
+}
+
+// A picture that record after record names is read once: the records after
+// the first read nothing of an unchanged file (a PNG's pixels are decoded
+// once; a BMP file named by the record before is held whole), and a file
+// written over between records, even to the same size, is read afresh.
+int g_reads = 0;
+
+std::int64_t counted_read(SystemFile file, std::int64_t offset, void* buffer, std::size_t size) {
+    ++g_reads;
+    return read_file_at(file, offset, buffer, size);
+}
+
+// A 16 x 16 picture whose pixel (x, y) is (x + y + shift) mod 16.
+testkit::Picture shifted_picture(int shift) {
+    testkit::Picture picture = testkit::blank_picture(16, 16);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            picture.at(x, y) = static_cast<std::uint8_t>((x + y + shift) % 16);
+        }
+    }
+    return picture;
+}
+
+// Takes in the record over the file, counting the reads, and gives the
+// first pixel of its first row.
+int first_pixel(Pictures& reader, const std::string& path, const JobRecord& record) {
+    PictureView view;
+    EXPECT_EQ(open_picture(*reader, path), Reason::kNone);
+    reader->file.read_at = counted_read;
+    EXPECT_EQ(read_picture_header(*reader), Reason::kNone);
+    EXPECT_EQ(judge_picture(*reader, record), Reason::kNone);
+    EXPECT_EQ(prepare_picture(*reader, record, view), Reason::kNone);
+    const std::uint8_t* rows[8];
+    EXPECT_EQ(picture_cell_rows(view, 0, rows), Reason::kNone);
+    int pixel = rows[0][0];
+    close_picture(*reader);
+    return pixel;
+}
+
+TEST(KeptPicture, AnUnchangedFileIsReadOnceAndAChangedOneAfresh) {
+    struct Format {
+        const char* what;
+        std::string (*bytes)(const testkit::Picture&);
+        int reading_records;  // records that read the file before it is kept
+    } formats[] = {
+        {"PNG", [](const testkit::Picture& p) { return testkit::png_bytes(p); }, 1},
+        {"BMP", [](const testkit::Picture& p) { return testkit::bmp_bytes(p); }, 2},
+    };
+    for (const Format& format : formats) {
+        SCOPED_TRACE(format.what);
+        testkit::ScratchDir dir;
+        std::string path = (dir.path / "p").string();
+        dir.write("p", format.bytes(shifted_picture(0)));
+        JobRecord record;
+        record.x = 3;
+        record.y = 2;
+        record.width = 8;
+        record.height = 8;
+        Pictures reader = make_picture_reader();
+        for (int k = 0; k < 4; ++k) {
+            g_reads = 0;
+            EXPECT_EQ(first_pixel(reader, path, record), 5);
+            EXPECT_EQ(g_reads > 0, k < format.reading_records) << "record " << k;
+        }
+        // Written over in place by another program: the same size, and a
+        // time that differs as little as the file system allows.
+        auto written = std::filesystem::last_write_time(path);
+        dir.write("p", format.bytes(shifted_picture(7)));
+        std::filesystem::last_write_time(path, written + std::chrono::nanoseconds(1));
+        g_reads = 0;
+        EXPECT_EQ(first_pixel(reader, path, record), 12);
+        EXPECT_GT(g_reads, 0);
+    }
 }
 
 }  // namespace

@@ -69,7 +69,8 @@ Reason prepare_rle8(PictureReader& reader, const BmpHeader& header, const JobRec
     }
     decode_rle8_into(data, static_cast<std::size_t>(available), header.width, picture_height(header), window,
                      reader.window);
-    read_bands_from_window(reader, window.columns, cells);
+    read_bands_from_memory(reader, reader.window.data(), static_cast<std::int64_t>(reader.window.size()), 0,
+                           window.columns, cells);
     return Reason::kNone;
 }
 

@@ -4,16 +4,32 @@ namespace tileconv {
 
 Reason open_picture_file(const std::string& path, PictureFile& file) {
     file = PictureFile{};
-    FileFacts facts;
-    if (!open_regular_file_to_read(path.c_str(), file.file)) {
+    if (!open_regular_file_to_read(path.c_str(), file.file, file.facts)) {
         return Reason::kNotFound;
     }
-    if (!file_facts(file.file, facts) || !facts.regular) {
-        close_file(file.file);
-        return Reason::kNotFound;
-    }
-    file.size = facts.size;
+    file.size = file.facts.size;
     return Reason::kNone;
+}
+
+void read_head(PictureFile& file, std::size_t size, std::vector<std::uint8_t>& buffer) {
+    file.head = nullptr;
+    file.head_size = 0;
+    if (file.memory != nullptr) {
+        return;
+    }
+    if (buffer.size() < size) {
+        buffer.resize(size);
+    }
+    std::size_t done = 0;
+    while (done < size) {
+        std::int64_t got = file.read_at(file.file, static_cast<std::int64_t>(done), buffer.data() + done, size - done);
+        if (got <= 0) {
+            break;  // what could not be read here is asked of the file again
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    file.head = buffer.data();
+    file.head_size = static_cast<std::int64_t>(done);
 }
 
 void close_picture_file(PictureFile& file) {
@@ -28,6 +44,9 @@ const std::uint8_t* picture_bytes(const PictureFile& file, std::int64_t offset, 
     }
     if (file.memory != nullptr) {
         return file.memory + offset;
+    }
+    if (offset + static_cast<std::int64_t>(size) <= file.head_size) {
+        return file.head + offset;
     }
     if (buffer.size() < size) {
         buffer.resize(size);

@@ -22,7 +22,17 @@ struct PictureFile {
     const std::uint8_t* memory = nullptr;
     std::int64_t size = 0;
     ReadAt read_at = read_file_at;
+    FileFacts facts{};  // of an open file, as it was opened
+    // The file's first bytes once read in one go (headers, colour table and,
+    // of a small file, every row), which reads that lie inside them are
+    // given from.
+    const std::uint8_t* head = nullptr;
+    std::int64_t head_size = 0;
 };
+
+// Reads the file's first `size` bytes, or as many as it gives, into `buffer`
+// in one go and gives later reads inside them from there.
+void read_head(PictureFile& file, std::size_t size, std::vector<std::uint8_t>& buffer);
 
 // Opens the named regular file to read. kNotFound when it cannot be opened
 // or is not a regular file: a named pipe would wait for a writer that may

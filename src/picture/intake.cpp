@@ -55,17 +55,82 @@ Reason open_picture(PictureReader& reader, const std::string& path) {
     return open_picture_file(path, reader.file);
 }
 
+namespace {
+
+// The first bytes of a file are read in one go: the headers, the colour
+// table and, of a small picture, its rows.
+constexpr std::size_t kHeadBytes = 64 << 10;
+
+// Reads the whole file into the kept memory in one go. false when it cannot
+// (the file shrank or a read failed): then nothing is kept and the file is
+// read as any other.
+bool keep_file_bytes(PictureReader& reader) {
+    KeptPicture& kept = reader.kept;
+    forget_kept_picture(kept);
+    PictureFile& file = reader.file;
+    kept.memory.make_room(static_cast<std::size_t>(file.size));
+    std::int64_t done = 0;
+    while (done < file.size) {
+        std::int64_t got =
+            file.read_at(file.file, done, kept.memory.data() + done, static_cast<std::size_t>(file.size - done));
+        if (got <= 0) {
+            forget_kept_picture(kept);
+            return false;
+        }
+        done += got;
+    }
+    kept.kind = KeptKind::kBmpBytes;
+    kept.facts = file.facts;
+    kept.size = file.size;
+    return true;
+}
+
+Reason read_png_header_keeping(PictureReader& reader) {
+    PngHeader& header = reader.header.emplace<PngHeader>();
+    Reason reason = read_png_header(reader.file, header);
+    // Kept for the records after, but for memory running out, which another
+    // try may not meet.
+    if (reason != Reason::kOutOfMemory && may_keep(reason == Reason::kNone ? header.width * header.height : 0)) {
+        KeptPicture& kept = reader.kept;
+        forget_kept_picture(kept);
+        kept.kind = KeptKind::kPng;
+        kept.facts = reader.file.facts;
+        kept.png_header_reason = reason;
+        kept.png_header = header;
+    }
+    return reason;
+}
+
+}  // namespace
+
 Reason read_picture_header(PictureReader& reader) {
-    if (reader.file.size >= static_cast<std::int64_t>(kPngSignatureSize)) {
-        const std::uint8_t* start = picture_bytes(reader.file, 0, kPngSignatureSize, reader.header_bytes);
+    PictureFile& file = reader.file;
+    bool named_again = same_file_unchanged(reader.previous, file.facts);
+    reader.previous = file.facts;
+    if (kept_is_of(reader.kept, file.facts)) {
+        if (reader.kept.kind == KeptKind::kPng) {
+            reader.header = reader.kept.png_header;
+            return reader.kept.png_header_reason;
+        }
+        file.memory = reader.kept.memory.data();
+    } else if (file.memory == nullptr) {
+        read_head(file, static_cast<std::size_t>(std::min<std::int64_t>(file.size, kHeadBytes)), reader.head);
+    }
+    if (file.size >= static_cast<std::int64_t>(kPngSignatureSize)) {
+        const std::uint8_t* start = picture_bytes(file, 0, kPngSignatureSize, reader.header_bytes);
         if (start == nullptr) {
             return Reason::kNotFound;
         }
         if (has_png_signature(start, kPngSignatureSize)) {
-            return read_png_header(reader.file, reader.header.emplace<PngHeader>());
+            return read_png_header_keeping(reader);
         }
     }
-    return read_bmp_header(reader.file, reader.header.emplace<BmpHeader>(), reader.header_bytes);
+    // A BMP file the record before named too is kept whole from here on.
+    if (named_again && file.memory == nullptr && may_keep(file.size) &&
+        keep_file_bytes(reader)) {
+        file.memory = reader.kept.memory.data();
+    }
+    return read_bmp_header(file, reader.header.emplace<BmpHeader>(), reader.header_bytes);
 }
 
 Reason judge_picture(const PictureReader& reader, const JobRecord& record) {
@@ -88,9 +153,10 @@ Reason judge_picture(const PictureReader& reader, const JobRecord& record) {
         reader.header);
 }
 
-void read_bands_from_window(PictureReader& reader, std::int64_t columns, const CellGrid& cells) {
-    reader.window_file = PictureFile{SystemFile{}, reader.window.data(), static_cast<std::int64_t>(reader.window.size())};
-    start_bands(reader.bands, reader.window_file, 0, columns, cells.rows, cells.columns, reader.band);
+void read_bands_from_memory(PictureReader& reader, const std::uint8_t* pixels, std::int64_t size,
+                            std::int64_t top_left, std::int64_t row_bytes, const CellGrid& cells) {
+    reader.window_file = PictureFile{SystemFile{}, pixels, size};
+    start_bands(reader.bands, reader.window_file, top_left, row_bytes, cells.rows, cells.columns, reader.band);
 }
 
 Reason prepare_picture(PictureReader& reader, const JobRecord& record, PictureView& view) {

@@ -194,17 +194,38 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size) {
     return png_filtered_size(header) > kDeflateBytesPerFileByte * file_size + kBombSlack;
 }
 
-Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
-                         std::vector<std::uint8_t>& pixels) {
+namespace {
+
+// Why a window cannot be decoded before anything is allocated or read: it
+// is not inside the picture, or the picture's data could not come from a
+// file this size.
+Reason window_refusal(const PictureFile& file, const PngHeader& header, const PictureWindow& window) {
     if (window.first_row < 0 || window.rows < 0 || window.first_column < 0 || window.columns < 0 ||
         window.first_row + window.rows > header.height ||
         window.first_column + window.columns > header.width) {
         return Reason::kOutsidePicture;
     }
-    if (png_exceeds_file(header, file.size)) {
-        return Reason::kCutShort;
+    return png_exceeds_file(header, file.size) ? Reason::kCutShort : Reason::kNone;
+}
+
+}  // namespace
+
+Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels) {
+    Reason refused = window_refusal(file, header, window);
+    if (refused != Reason::kNone) {
+        return refused;
     }
     pixels.resize(static_cast<std::size_t>(window.rows * window.columns));
+    return decode_png_window_into(file, header, window, pixels.data());
+}
+
+Reason decode_png_window_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                              std::uint8_t* pixels) {
+    Reason refused = window_refusal(file, header, window);
+    if (refused != Reason::kNone) {
+        return refused;
+    }
     std::unique_ptr<ChunkFeed> feed;
     Context ctx;
     Reason reason = open_decoder(file, feed, ctx);
@@ -226,24 +247,29 @@ Reason decode_png_window(const PictureFile& file, const PngHeader& header, const
         return Reason::kBroken;  // not the file the header came from
     }
     std::vector<std::uint8_t> line(static_cast<std::size_t>(bytes_per_row(header.width, header.bit_depth)));
+    bool rows_straight_in = header.bit_depth == 8 && !header.interlaced && window.first_column == 0 &&
+                            window.columns == header.width;
     for (;;) {
         spng_row_info row{};
         error = spng_get_row_info(ctx.get(), &row);
         if (error != SPNG_OK) {
             return reason_for(error, *feed);
         }
-        error = spng_decode_scanline(ctx.get(), line.data(), line.size());
+        std::int64_t y = row.row_num;
+        bool in_window = y >= window.first_row && y < window.first_row + window.rows;
+        std::uint8_t* into =
+            rows_straight_in && in_window ? pixels + (y - window.first_row) * window.columns : line.data();
+        error = spng_decode_scanline(ctx.get(), into, line.size());
         if (error != SPNG_OK && error != SPNG_EOI) {
             return reason_for(error, *feed);
         }
-        std::int64_t y = row.row_num;
-        if (y >= window.first_row && y < window.first_row + window.rows) {
+        if (in_window && into == line.data()) {
             int pass = header.interlaced ? row.pass : 6;  // pass 6 takes every column
             std::int64_t first = kPassFirstColumn[pass];
             std::int64_t step = kPassColumnStep[pass];
             std::int64_t line_pixels = (header.width - first + step - 1) / step;
             place_scanline(line.data(), line_pixels, header.bit_depth, first, step, window,
-                           pixels.data() + (y - window.first_row) * window.columns);
+                           pixels + (y - window.first_row) * window.columns);
         }
         if (error == SPNG_EOI) {
             break;
@@ -254,12 +280,43 @@ Reason decode_png_window(const PictureFile& file, const PngHeader& header, const
 
 Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobRecord& record,
                    const CellGrid& cells) {
+    KeptPicture& kept = reader.kept;
+    if (kept.kind == KeptKind::kPng && kept_is_of(kept, reader.file.facts)) {
+        // The whole picture, decoded once for every record that names it.
+        if (!kept.png_decoded) {
+            kept.size = header.width * header.height;
+            kept.memory.make_room(static_cast<std::size_t>(kept.size));
+            Reason decoded =
+                decode_png_window_into(reader.file, header, {0, header.height, 0, header.width}, kept.memory.data());
+            if (decoded == Reason::kOutOfMemory) {
+                forget_kept_picture(kept);
+                return decoded;
+            }
+            kept.png_decoded = true;
+            kept.png_image_reason = decoded;
+            if (decoded != Reason::kNone) {
+                kept.memory.release();
+            }
+        }
+        if (kept.png_image_reason != Reason::kNone) {
+            return kept.png_image_reason;
+        }
+        read_bands_from_memory(reader, kept.memory.data(), kept.size, record.y * header.width + record.x,
+                               header.width, cells);
+        return Reason::kNone;
+    }
     PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
-    Reason decoded = decode_png_window(reader.file, header, window, reader.window);
+    Reason refused = window_refusal(reader.file, header, window);
+    if (refused != Reason::kNone) {
+        return refused;
+    }
+    auto size = window.rows * window.columns;
+    reader.png_window.make_room(static_cast<std::size_t>(size));
+    Reason decoded = decode_png_window_into(reader.file, header, window, reader.png_window.data());
     if (decoded != Reason::kNone) {
         return decoded;
     }
-    read_bands_from_window(reader, window.columns, cells);
+    read_bands_from_memory(reader, reader.png_window.data(), size, 0, window.columns, cells);
     return Reason::kNone;
 }
 

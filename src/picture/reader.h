@@ -10,6 +10,7 @@
 #include "bands.h"
 #include "bmp.h"
 #include "file.h"
+#include "kept_picture.h"
 #include "png_picture.h"
 #include "picture/intake.h"
 
@@ -19,17 +20,26 @@ struct PictureReader {
     PictureFile file;
     // No header until read_picture_header has read one.
     std::variant<std::monostate, BmpHeader, PngHeader> header;
+    std::vector<std::uint8_t> head;
     std::vector<std::uint8_t> header_bytes;
     std::vector<std::uint8_t> band;
-    // The cells' part of an RLE8 or PNG picture once decoded, top row first,
-    // and that memory seen as a file the band reader reads.
+    // The cells' part of an RLE8 picture once decoded, top row first; the
+    // same of a PNG picture, whose decoder writes every byte; and the memory
+    // of either seen as a file the band reader reads.
     std::vector<std::uint8_t> window;
+    PixelPages png_window;
     PictureFile window_file;
     BandReader bands;
+    // The file the record before named, as it was then, and what is kept of
+    // a picture for the records after.
+    FileFacts previous;
+    KeptPicture kept;
 };
 
-// Makes the reader's bands read `rows` x `columns` decoded pixels in
-// reader.window, top row first.
-void read_bands_from_window(PictureReader& reader, std::int64_t columns, const CellGrid& cells);
+// Makes the reader's bands read the record's cells from decoded pixels in
+// memory, `row_bytes` a row, whose pixel at `top_left` is the rectangle's
+// top-left one.
+void read_bands_from_memory(PictureReader& reader, const std::uint8_t* pixels, std::int64_t size,
+                            std::int64_t top_left, std::int64_t row_bytes, const CellGrid& cells);
 
 }  // namespace tileconv

@@ -31,19 +31,14 @@ bool open_file_to_read(const char* path, SystemFile& file) {
     return open_descriptor(path, O_RDONLY, file);
 }
 
-bool open_regular_file_to_read(const char* path, SystemFile& file) {
+bool open_regular_file_to_read(const char* path, SystemFile& file, FileFacts& facts) {
     file = SystemFile{};
-    // Opening a named pipe would wait for a writer that may never come: the
-    // name is looked at first, and the open file checked again in case the
-    // name was swapped in between.
-    struct stat before_open {};
-    if (stat(path, &before_open) != 0 || !S_ISREG(before_open.st_mode)) {
+    // Opened without waiting: a named pipe would otherwise wait for a writer
+    // that may never come. The flag changes nothing for a regular file's
+    // reads, so it stays.
+    if (!open_descriptor(path, O_RDONLY | O_NONBLOCK, file)) {
         return false;
     }
-    if (!open_descriptor(path, O_RDONLY, file)) {
-        return false;
-    }
-    FileFacts facts;
     if (!file_facts(file, facts) || !facts.regular) {
         close_file(file);
         return false;
@@ -75,6 +70,14 @@ bool file_facts(SystemFile file, FileFacts& facts) {
     }
     facts.regular = S_ISREG(info.st_mode);
     facts.size = static_cast<std::int64_t>(info.st_size);
+    facts.device = static_cast<std::uint64_t>(info.st_dev);
+    facts.file_number = static_cast<std::uint64_t>(info.st_ino);
+#if defined(__APPLE__)
+    const timespec& modified = info.st_mtimespec;
+#else
+    const timespec& modified = info.st_mtim;
+#endif
+    facts.modified = static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec;
     return true;
 }
 

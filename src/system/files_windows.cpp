@@ -34,14 +34,13 @@ bool open_file_to_read(const char* path, SystemFile& file) {
     return open_handle(path, GENERIC_READ, OPEN_EXISTING, file);
 }
 
-bool open_regular_file_to_read(const char* path, SystemFile& file) {
+bool open_regular_file_to_read(const char* path, SystemFile& file, FileFacts& facts) {
     file = SystemFile{};
     // A directory does not open without backup semantics; a device such as
     // NUL or CON opens at once and is refused by its type.
     if (!open_handle(path, GENERIC_READ, OPEN_EXISTING, file)) {
         return false;
     }
-    FileFacts facts;
     if (!file_facts(file, facts) || !facts.regular) {
         close_file(file);
         return false;
@@ -87,6 +86,15 @@ bool file_facts(SystemFile file, FileFacts& facts) {
             return false;
         }
         facts.size = size.QuadPart;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (GetFileInformationByHandle(handle_of(file), &information) == 0) {
+            return false;
+        }
+        facts.device = information.dwVolumeSerialNumber;
+        facts.file_number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+        facts.modified = static_cast<std::int64_t>(
+            (static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
+            information.ftLastWriteTime.dwLowDateTime);
     }
     return true;
 }

@@ -63,9 +63,7 @@ void* map_huge_pages(std::size_t bytes) {
 
 #endif
 
-}  // namespace
-
-std::uint64_t machine_memory_bytes() {
+std::uint64_t ask_machine_memory() {
 #if defined(TILECONV_LINUX_REFINEMENTS)
     struct sysinfo info {};
     if (sysinfo(&info) != 0) {
@@ -83,6 +81,14 @@ std::uint64_t machine_memory_bytes() {
 #else
     return 0;
 #endif
+}
+
+}  // namespace
+
+// Asked once: the figure does not change while a run lasts.
+std::uint64_t machine_memory_bytes() {
+    static const std::uint64_t bytes = ask_machine_memory();
+    return bytes;
 }
 
 void* allocate_pages(std::size_t bytes, PageKind kind) {

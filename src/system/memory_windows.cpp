@@ -7,7 +7,9 @@
 
 namespace tileconv {
 
-std::uint64_t machine_memory_bytes() {
+namespace {
+
+std::uint64_t ask_machine_memory() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     if (GlobalMemoryStatusEx(&status) == 0) {
@@ -15,6 +17,14 @@ std::uint64_t machine_memory_bytes() {
     }
     // The commit limit: physical memory and the page files together.
     return status.ullTotalPageFile;
+}
+
+}  // namespace
+
+// Asked once: the figure does not change while a run lasts.
+std::uint64_t machine_memory_bytes() {
+    static const std::uint64_t bytes = ask_machine_memory();
+    return bytes;
 }
 
 // Committed pages read as zero and get memory only when first touched.

@@ -30,8 +30,11 @@ namespace {
 // "メモリが足りません"
 const std::string kOutOfMemory = " \x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
 
+// a.bmp named twice in a row is held whole for its second record; c.png is
+// decoded whole and kept.
 const char* const kJob =
     "a.bmp 0 0 256 128 plain\n"
+    "a.bmp 8 8 64 64 again\n"
     "b.bmp 0 0 128 128 runs.bin\n"
     "c.png 0 0 256 128 indexed\n";
 

@@ -58,6 +58,7 @@ TEST(SystemFiles, WritingOverEmptiesTheFileAndKeepsEveryByte) {
 }
 
 TEST(SystemFiles, ReadsAtAnOffsetWhatIsThere) {
+    FileFacts opened_facts;
     Scratch scratch;
     std::string path = scratch.path("picture.bmp");
     std::string bytes;
@@ -66,7 +67,7 @@ TEST(SystemFiles, ReadsAtAnOffsetWhatIsThere) {
     }
     ASSERT_TRUE(write_with_stdio(path, bytes));
     SystemFile file;
-    ASSERT_TRUE(open_regular_file_to_read(path.c_str(), file));
+    ASSERT_TRUE(open_regular_file_to_read(path.c_str(), file, opened_facts));
 
     struct Case {
         std::int64_t offset;
@@ -98,15 +99,16 @@ TEST(SystemFiles, ReadsAtAnOffsetWhatIsThere) {
 }
 
 TEST(SystemFiles, OpensOnlyWhatIsThere) {
+    FileFacts opened_facts;
     Scratch scratch;
     std::string missing = scratch.path("missing.bmp");
     std::string in_missing_folder = scratch.path("no_folder/output.txt");
     std::string folder = scratch.path("");
     SystemFile file;
     EXPECT_FALSE(open_file_to_read(missing.c_str(), file));
-    EXPECT_FALSE(open_regular_file_to_read(missing.c_str(), file));
+    EXPECT_FALSE(open_regular_file_to_read(missing.c_str(), file, opened_facts));
     EXPECT_FALSE(open_file_to_write_over(in_missing_folder.c_str(), file));
-    EXPECT_FALSE(open_regular_file_to_read(folder.c_str(), file)) << "a folder is no picture";
+    EXPECT_FALSE(open_regular_file_to_read(folder.c_str(), file, opened_facts)) << "a folder is no picture";
     EXPECT_FALSE(file_is_open(file));
 }
 
@@ -117,9 +119,10 @@ const char* const kNullDevice = "/dev/null";
 #endif
 
 TEST(SystemFiles, ADeviceOpensToReadButIsNoRegularFile) {
+    FileFacts opened_facts;
     const char* device = kNullDevice;
     SystemFile file;
-    EXPECT_FALSE(open_regular_file_to_read(device, file));
+    EXPECT_FALSE(open_regular_file_to_read(device, file, opened_facts));
     ASSERT_TRUE(open_file_to_read(device, file));
     FileFacts facts;
     ASSERT_TRUE(file_facts(file, facts));
@@ -139,11 +142,12 @@ TEST(SystemFiles, ADeviceOpensToWriteOverAndTakesTheBytes) {
 
 #if !defined(_WIN32)
 TEST(SystemFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
+    FileFacts opened_facts;
     Scratch scratch;
     std::string pipe = scratch.path("pipe.bmp");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     SystemFile file;
-    EXPECT_FALSE(open_regular_file_to_read(pipe.c_str(), file));  // returning at all is the point
+    EXPECT_FALSE(open_regular_file_to_read(pipe.c_str(), file, opened_facts));  // returning at all is the point
 }
 #endif
 
@@ -151,13 +155,14 @@ TEST(SystemFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
 // may be written over next; Windows allows either only when each opening
 // lets the other in.
 TEST(SystemFiles, AFileOpenForWritingCanBeReadAndTheOtherWayRound) {
+    FileFacts opened_facts;
     Scratch scratch;
     std::string path = scratch.path("maps.bin");
     SystemFile writer;
     ASSERT_TRUE(open_file_to_write_over(path.c_str(), writer));
     ASSERT_TRUE(write_file(writer, "0123456789", 10));
     SystemFile reader;
-    ASSERT_TRUE(open_regular_file_to_read(path.c_str(), reader));
+    ASSERT_TRUE(open_regular_file_to_read(path.c_str(), reader, opened_facts));
     char bytes[16] = {};
     EXPECT_EQ(read_file_at(reader, 2, bytes, sizeof bytes), 8);
     EXPECT_EQ(std::string(bytes, 8), "23456789");
@@ -175,6 +180,7 @@ TEST(SystemFiles, AFileOpenForWritingCanBeReadAndTheOtherWayRound) {
 // Names are the job list's bytes: whatever file std::fopen opens by a name,
 // the system's functions open by the same bytes, and the other way round.
 TEST(SystemFiles, NamesAreTheBytesFopenTakes) {
+    FileFacts opened_facts;
     Scratch scratch;
     const std::string names[] = {
         "tiles.bmp",
@@ -190,7 +196,7 @@ TEST(SystemFiles, NamesAreTheBytesFopenTakes) {
         EXPECT_EQ(read_with_stdio(path), name);
 
         ASSERT_TRUE(write_with_stdio(path, "from stdio"));
-        ASSERT_TRUE(open_regular_file_to_read(path.c_str(), file)) << name;
+        ASSERT_TRUE(open_regular_file_to_read(path.c_str(), file, opened_facts)) << name;
         char bytes[16] = {};
         EXPECT_EQ(read_file_at(file, 0, bytes, sizeof bytes), 10);
         EXPECT_EQ(std::string(bytes, 10), "from stdio");

@@ -21,10 +21,28 @@ inline bool file_is_open(SystemFile file) { return file.handle != -1; }
 // a pipe, a device). false when it cannot be opened.
 bool open_file_to_read(const char* path, SystemFile& file);
 
-// Opens an existing regular file for reading. Anything else (a directory, a
-// named pipe, a device) is refused without being waited on, as are files
-// that cannot be opened.
-bool open_regular_file_to_read(const char* path, SystemFile& file);
+struct FileFacts {
+    bool regular = false;
+    std::int64_t size = 0;  // meaningful for a regular file
+    // Which file it is (its volume or device and its number there) and when
+    // its contents last changed (in the system's finest unit). Two opens
+    // with equal facts saw the same file, unchanged as far as the system can
+    // tell.
+    std::uint64_t device = 0;
+    std::uint64_t file_number = 0;
+    std::int64_t modified = 0;
+};
+
+inline bool same_file_unchanged(const FileFacts& a, const FileFacts& b) {
+    return a.regular && b.regular && a.device == b.device && a.file_number == b.file_number &&
+           a.size == b.size && a.modified == b.modified;
+}
+
+// Opens an existing regular file for reading and says what the system says
+// of it, with one status call. Anything else (a directory, a named pipe, a
+// device) is refused without being waited on, as are files that cannot be
+// opened.
+bool open_regular_file_to_read(const char* path, SystemFile& file, FileFacts& facts);
 
 // Creates the file, or empties an existing one, and opens it for writing.
 // Other readers and writers may hold the file open at the same time, and it
@@ -35,11 +53,6 @@ bool open_file_to_write_over(const char* path, SystemFile& file);
 // data may not have reached the file. Closing a file that is not open
 // returns true.
 bool close_file(SystemFile& file);
-
-struct FileFacts {
-    bool regular = false;
-    std::int64_t size = 0;  // meaningful for a regular file
-};
 
 // What the system says of an open file. false when it cannot say.
 bool file_facts(SystemFile file, FileFacts& facts);
