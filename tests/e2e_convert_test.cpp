@@ -165,6 +165,39 @@ TEST(Convert, ColourEntriesOutsideTheTableAreZero) {
                                           testkit::pattern_block({kBlankWords, kAWords}));
 }
 
+// A row of cells goes through in runs of 256: the cells after the first run
+// must come from their own columns, not from where the run before began.
+TEST(Convert, ARowOfMoreThan256CellsKeepsEveryCellInItsPlace) {
+    constexpr int kCells = 300;
+    testkit::Picture picture = testkit::blank_picture(8 * kCells, 8);
+    std::vector<std::array<std::uint16_t, 16>> patterns = {kBlankWords};
+    Words map;
+    for (int k = 1; k <= kCells; ++k) {
+        // Row 0 encodes as the words k and 0xFFFF; no two are mirrors.
+        int x = 8 * (k - 1);
+        picture.at(x + 0, 0) = static_cast<std::uint8_t>((k >> 4) & 0xF);
+        picture.at(x + 1, 0) = static_cast<std::uint8_t>(k & 0xF);
+        picture.at(x + 2, 0) = static_cast<std::uint8_t>((k >> 12) & 0xF);
+        picture.at(x + 3, 0) = static_cast<std::uint8_t>((k >> 8) & 0xF);
+        for (int p = 4; p < 8; ++p) {
+            picture.at(x + p, 0) = 15;
+        }
+        std::array<std::uint16_t, 16> words{};
+        words[0] = static_cast<std::uint16_t>(k);
+        words[1] = 0xFFFF;
+        patterns.push_back(words);
+        map.push_back(static_cast<std::uint16_t>(k));
+    }
+    testkit::ScratchDir dir;
+    dir.write("wide.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt", "wide.bmp 0 0 2400 8 wide\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(dir.read("output.txt"), testkit::record_text("wide", testkit::default_palette(), {map}, kCells, 1) +
+                                          testkit::pattern_block(patterns));
+}
+
 // A pixel above 15 is encoded as ever (its upper bits spill into the pixel
 // to its left, or are lost at a half row's left end) and the run goes on,
 // but each record that has one is told of once, after its blocks: the first
