@@ -180,6 +180,15 @@ def median_ratio(above, below, field="wall"):
     return statistics.median(getattr(a, field) / getattr(b, field) for a, b in zip(above, below))
 
 
+def quartiles(values):
+    """The first and third quartiles: how far a median may be trusted."""
+    values = list(values)
+    if len(values) < 2:
+        return values[0], values[0]
+    q1, _, q3 = statistics.quantiles(values, n=4)
+    return q1, q3
+
+
 def time_bmp_job(args, helpers, tool, reference, letter, failures, misses):
     job_dir = os.path.join(args.jobs_dir, letter)
     twin_dir = os.path.join(args.jobs_dir, letter + "-reference")
@@ -214,6 +223,7 @@ def time_bmp_job(args, helpers, tool, reference, letter, failures, misses):
         "letter": letter, "largest": largest, "identical": identical,
         "floor": median_of(floor, "wall"), "tool": median_of(tool_runs, "wall"),
         "ratio": median_ratio(tool_runs, floor),
+        "ratio_spread": quartiles(t.wall / f.wall for t, f in zip(tool_runs, floor)),
         "floor_cpu": median_of(floor, "cpu"), "tool_cpu": median_of(tool_runs, "cpu"),
         "cpu_ratio": median_ratio(tool_runs, floor, "cpu"),
         "floor_faults": int(median_of(floor, "faults")), "tool_faults": int(median_of(tool_runs, "faults")),
@@ -274,12 +284,12 @@ def time_png_job(args, helpers, tool, letter, failures, misses):
     if not identical:
         failures.append(f"({letter}) output differs from job {twin}'s")
     runs = rounds(helpers, steps, args.runs, failures, letter)
-    over_floor = statistics.median((t.wall - w.wall) / f.wall
-                                   for t, w, f in zip(runs["tool"], runs["twin"], runs["floor"]))
+    over_floor_runs = [(t.wall - w.wall) / f.wall for t, w, f in zip(runs["tool"], runs["twin"], runs["floor"])]
+    over_floor = statistics.median(over_floor_runs)
     decoded = max(w * h for w, h in (png_size(os.path.join(job_dir, p)) for p in pictures)) / MIB
     row = {"letter": letter, "twin_job": twin, "broken": False, "identical": identical,
            "png_mib": max(os.path.getsize(os.path.join(job_dir, p)) for p in pictures) / MIB,
-           "decoded": decoded, "over_floor": over_floor}
+           "decoded": decoded, "over_floor": over_floor, "over_floor_spread": quartiles(over_floor_runs)}
     for step, values in runs.items():
         row[step] = median_of(values, "wall")
         row[step + "_cpu"] = median_of(values, "cpu")
@@ -318,6 +328,10 @@ def verdict(checks):
     return ", ".join(("PASS " if ok else "FAIL ") + text for text, ok in checks)
 
 
+def spread(quartile_pair):
+    return f"{quartile_pair[0]:.2f}-{quartile_pair[1]:.2f}"
+
+
 def print_bmp_rows(rows):
     if not rows:
         return
@@ -327,7 +341,7 @@ def print_bmp_rows(rows):
     print("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
     for r in rows:
         print(f"| {r['letter']} | {JOBS.get(r['letter'], '')} | {r['largest']:.1f} | {ms(r['floor'])} "
-              f"| {ms(r['tool'])} | {r['ratio']:.2f} | {ms(r['floor_cpu'])} | {ms(r['tool_cpu'])} "
+              f"| {ms(r['tool'])} | {r['ratio']:.2f} ({spread(r['ratio_spread'])}) | {ms(r['floor_cpu'])} | {ms(r['tool_cpu'])} "
               f"| {r['cpu_ratio']:.2f} | {ms(r['reference'])} | {r['speedup']:.0f} | {r['floor_faults']} "
               f"| {r['tool_faults']} | {r['peak']:.1f} | {'yes' if r['identical'] else 'NO'} "
               f"| {verdict(r['checks'])} |")
@@ -346,7 +360,8 @@ def print_png_rows(rows):
             print(f"| {r['letter']} | {r['twin_job']} | | | | | | | | | | | | | not converted: see FAILED |")
             continue
         print(f"| {r['letter']} | {r['twin_job']} | {r['png_mib']:.1f} | {r['decoded']:.1f} | {ms(r['tool'])} "
-              f"| {ms(r['twin'])} | {ms(r['floor'])} | {ms(r['decode'])} | {r['over_floor']:.2f} "
+              f"| {ms(r['twin'])} | {ms(r['floor'])} | {ms(r['decode'])} "
+              f"| {r['over_floor']:.2f} ({spread(r['over_floor_spread'])}) "
               f"| {ms(r['tool_cpu'])} | {ms(r['floor_cpu'])} "
               f"| {r['tool_faults']} / {r['twin_faults']} / {r['floor_faults']} "
               f"| {r['tool_peak']:.1f} / {r['twin_peak']:.1f} | {'yes' if r['identical'] else 'NO'} "
@@ -413,7 +428,7 @@ def main():
         print(f"builds: {args.build_note}")
     print(f"medians of {args.runs} interleaved rounds ({args.reference_runs} runs of the reference); "
           f"wall time from start to reaped, CPU = user + system time, minor page faults and peak RSS "
-          f"from wait4 (measure_run); ratios taken within each round")
+          f"from wait4 (measure_run); ratios taken within each round, their quartiles in brackets")
     print()
     print_bmp_rows(bmp_rows)
     print_png_rows(png_rows)
