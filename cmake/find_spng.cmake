@@ -37,9 +37,13 @@ elseif(PKG_CONFIG_FOUND)
   endif()
   target_link_libraries(tc_spng INTERFACE PkgConfig::SPNG)
   if(TILECONV_STATIC_SPNG)
-    # A static libspng needs zlib after it on the link line, which a module
-    # that names zlib only as a private requirement leaves out.
-    target_link_libraries(tc_spng INTERFACE ZLIB::ZLIB)
+    # A static libspng needs zlib after it on every link line, which a
+    # module that names zlib only as a private requirement leaves out; the
+    # archive as a target of its own that needs zlib puts zlib there.
+    add_library(tc_spng_archive STATIC IMPORTED)
+    set_target_properties(tc_spng_archive PROPERTIES IMPORTED_LOCATION "${pkgcfg_lib_SPNG_spng}"
+                                                     INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+    target_link_libraries(tc_spng INTERFACE tc_spng_archive)
   endif()
   message(STATUS "libspng: pkg-config module spng ${SPNG_VERSION}")
 else()
