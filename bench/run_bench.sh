@@ -23,7 +23,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=15
+runs=31
 reference_runs=3
 jobs=abcdefghijz
 build_dir="$root/build-bench"

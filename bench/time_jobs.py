@@ -390,7 +390,7 @@ def main():
     parser.add_argument("--jobs-dir", required=True)
     parser.add_argument("--helpers", required=True,
                         help="the folder of measure_run, io_floor, png_floor and png_decode_only")
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--runs", type=int, default=31)
     parser.add_argument("--reference-runs", type=int, default=3)
     parser.add_argument("--build-note", default="")
     parser.add_argument("jobs", nargs="?", default="abcdefghijz")
