@@ -13,8 +13,12 @@
 //      row, so every comparison of a scan over the pool runs deep
 //   g  job a's picture and record, the picture an 8-bit indexed PNG
 //   h  job b's picture and record, the picture an 8-bit indexed PNG
+//   i  a 1024x1024 sprite sheet: 64 records of 128x128 (16x16 cells each)
+//      over the one picture, drawn from 1000 patterns and their mirrors
+//   j  job i's picture and records, the picture an 8-bit indexed PNG
+//   z  an empty job list: what a run costs before it has any work
 //
-// Usage: make_jobs <folder> [job letters, default abcdefgh]
+// Usage: make_jobs <folder> [job letters, default abcdefghijz]
 #include <spng.h>
 #include <sys/stat.h>
 
@@ -258,6 +262,22 @@ Picture scattered_bases_picture() {
     return scattered_picture(512, 512, bases, 0.25, random);
 }
 
+// Jobs i and j share this picture.
+Picture sheet_picture() {
+    std::mt19937 random(static_cast<std::uint32_t>('i'));
+    std::vector<Cell> bases = numbered_cells(1000, random);
+    return scattered_picture(128, 128, bases, 0.25, random);
+}
+
+// The 64 records of a sheet, row by row, each 128 x 128 pixels.
+std::string sheet_records(const std::string& picture) {
+    std::string list;
+    for (int k = 0; k < 64; ++k) {
+        list += record_line(picture, 128 * (k % 8), 128 * (k / 8), 128, 128, numbered_name("sprite", k, ""));
+    }
+    return list;
+}
+
 bool make_job(char letter, Job& job) {
     std::mt19937 random(static_cast<std::uint32_t>(letter));
     switch (letter) {
@@ -313,6 +333,14 @@ bool make_job(char letter, Job& job) {
         case 'h':
             job.list = record_line("b.png", 0, 0, 4096, 4096, "scattered");
             return write_png(job.folder + "/b.png", scattered_bases_picture());
+        case 'i':
+            job.list = sheet_records("sheet.bmp");
+            return add_picture(job, "sheet.bmp", sheet_picture());
+        case 'j':
+            job.list = sheet_records("sheet.png");
+            return write_png(job.folder + "/sheet.png", sheet_picture());
+        case 'z':
+            return true;
         default:
             return false;
     }
@@ -322,11 +350,11 @@ bool make_job(char letter, Job& job) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_jobs <folder> [job letters, default abcdefgh]\n");
+        std::fprintf(stderr, "usage: make_jobs <folder> [job letters, default abcdefghijz]\n");
         return 2;
     }
     std::string root = argv[1];
-    std::string letters = argc > 2 ? argv[2] : "abcdefgh";
+    std::string letters = argc > 2 ? argv[2] : "abcdefghijz";
     mkdir(root.c_str(), 0777);
     for (char letter : letters) {
         Job job{root + "/" + letter, ""};

@@ -1,49 +1,50 @@
 #!/usr/bin/env bash
-# Times tileconv on the benchmark jobs a-f (bench/make_jobs.cpp) against the
-# reference-scan build and against the I/O floor of each job, and checks that
-# both builds write the same bytes; times the PNG jobs g and h against their
-# BMP twins a and b and against png_decode_only. See "Performance" in
+# Times tileconv on the benchmark jobs (bench/make_jobs.cpp): the BMP jobs
+# against the reference-scan build and against each job's floor (io_floor),
+# checking that both builds write the same bytes; the PNG jobs g, h and j
+# against their BMP twins a, b and i and against png_floor; the empty job z
+# against a process that does nothing. See "The benchmark" in
 # docs/benchmark.md.
 #
 #   bench/run_bench.sh [--runs N] [--reference-runs N] [--jobs LETTERS]
 #                      [--build-dir DIR] [--scratch DIR] [--keep]
 #                      [--tool EXE --reference EXE --generator EXE]
-#                      [--png-decoder EXE]
 #
 # Without --tool/--reference/--generator it configures and builds, in Release,
-# DIR/tool (the tool, the job generator and png_decode_only) and
-# DIR/reference (the tool with
-# -DTILECONV_REFERENCE_POOL=ON); DIR defaults to build-bench/ in the source
-# tree. The jobs (about 90 MB) go to a fresh folder under ${TMPDIR:-/tmp},
-# removed at the end unless --keep, or to --scratch DIR.
+# DIR/tool (the tool, the job generator and the programs the timing runs:
+# measure_run, io_floor, png_floor, png_decode_only) and DIR/reference (the
+# tool with -DTILECONV_REFERENCE_POOL=ON); DIR defaults to build-bench/ in the
+# source tree. The helper programs are taken from the generator's folder. The
+# jobs (about 100 MB) go to a fresh folder under ${TMPDIR:-/tmp}, removed at
+# the end unless --keep, or to --scratch DIR.
 #
 # Exit status: 0 when every output is identical and every target is met, 1
 # when an output differs or a run fails, 2 when only a target is missed.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=15
+runs=31
 reference_runs=3
-jobs=abcdefgh
+jobs=abcdefghijz
 build_dir="$root/build-bench"
 scratch=""
 keep=0
 tool=""
 reference=""
 generator=""
-png_decoder=""
 
 usage() {
-  sed -n '8,12p' "$0" | sed 's/^# \{0,1\}//' >&2
+  sed -n '9,11p' "$0" | sed 's/^# \{0,1\}//' >&2
   exit 2
 }
 
-# A PNG job is compared with its BMP twin (g with a, h with b), so the twin
-# is generated too.
+# A PNG job is compared with its BMP twin (g with a, h with b, j with i), so
+# the twin is generated too.
 with_png_twins() {
   local letters=$1
   if [[ $letters == *g* && $letters != *a* ]]; then letters+=a; fi
   if [[ $letters == *h* && $letters != *b* ]]; then letters+=b; fi
+  if [[ $letters == *j* && $letters != *i* ]]; then letters+=i; fi
   echo "$letters"
 }
 
@@ -58,7 +59,6 @@ while [ $# -gt 0 ]; do
     --tool) tool=$2; shift 2 ;;
     --reference) reference=$2; shift 2 ;;
     --generator) generator=$2; shift 2 ;;
-    --png-decoder) png_decoder=$2; shift 2 ;;
     *) usage ;;
   esac
 done
@@ -67,11 +67,11 @@ if [ -z "$tool" ] || [ -z "$generator" ]; then
   echo "== building the tool and the job generator (Release) in $build_dir/tool" >&2
   cmake -S "$root" -B "$build_dir/tool" -DCMAKE_BUILD_TYPE=Release -DTILECONV_TESTS=OFF \
     -DTILECONV_BENCH=ON -DTILECONV_REFERENCE_POOL=OFF >/dev/null
-  cmake --build "$build_dir/tool" -j2 --target tileconv make_bench_jobs png_decode_only >/dev/null
+  cmake --build "$build_dir/tool" -j2 --target tileconv make_bench_jobs png_decode_only measure_run \
+    io_floor png_floor >/dev/null
   tool=${tool:-$build_dir/tool/tileconv}
   generator=${generator:-$build_dir/tool/bench/make_bench_jobs}
 fi
-png_decoder=${png_decoder:-$(dirname "$generator")/png_decode_only}
 if [ -z "$reference" ]; then
   echo "== building the reference-scan tool (Release) in $build_dir/reference" >&2
   cmake -S "$root" -B "$build_dir/reference" -DCMAKE_BUILD_TYPE=Release -DTILECONV_TESTS=OFF \
@@ -103,4 +103,4 @@ done
 
 python3 "$root/bench/time_jobs.py" --tool "$tool" --reference "$reference" --jobs-dir "$scratch" \
   --runs "$runs" --reference-runs "$reference_runs" --build-note "${build_type# }" \
-  --png-decoder "$png_decoder" "$jobs"
+  --helpers "$(dirname "$generator")" "$jobs"

@@ -1,23 +1,26 @@
 #!/usr/bin/env python3
 """Times tileconv on generated benchmark jobs; called by bench/run_bench.sh.
 
-For each job folder (made by make_bench_jobs) it measures, as medians of
-several runs:
-  floor      `cat` of the bitmap of every record, in job-list order, and of
-             the output.txt and binary files the tool wrote, to /dev/null: one
-             process that reads what the tool must read and what it wrote;
+Every process is run by measure_run (bench/), which starts it with standard
+output on /dev/null and reports its wall time from start to reaped, its
+processor time, its minor page faults and its peak resident memory (wait4).
+Runs are interleaved: each round runs every program of a job once, in turn,
+so that a change in the machine's load falls on all of them, and a ratio is
+taken within each round before the median over the rounds is taken.
+
+BMP jobs (a-f, i), one table:
+  floor      io_floor (bench/): every picture of the job read once, then
+             every output written over the existing file, opened emptied,
+             with as many bytes as the tool wrote into it;
   tool       the tool, in the job folder;
   reference  the reference-scan build, in a twin folder whose bitmaps are
-             hard links to the same files.
-PNG jobs (g, h) are timed apart, against their BMP twins (a, b: the same
-pictures and records) and against png_decode_only decoding the same files;
-see time_png_jobs.
-Every process is started the same way (posix_spawn, standard output to
-/dev/null) and timed from start to reaped. The tool's peak resident memory is
-taken from one more run under `/usr/bin/time -v` ("Maximum resident set
-size"); a process started straight from Python would count the Python
-process's own memory in it. The tool's output.txt and binary files must equal
-the reference's byte for byte.
+             hard links to the same files (a few runs, after the rounds).
+PNG jobs (g, h, j), one table: the tool on the PNG job, the tool on its BMP
+twin (a, b, i: the same pictures and records), png_floor (bench/: the file
+read once, every chunk's CRC checked, the image data inflated, with zlib
+alone) and png_decode_only (the same files decoded with libspng alone).
+The empty job (z), one table: what a run costs before it has any work,
+against io_floor doing nothing and io_floor writing the empty job's output.
 
 Standard library only.
 """
@@ -30,7 +33,6 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
 
 JOBS = {
@@ -42,21 +44,58 @@ JOBS = {
     "f": "like a, cells differ at the end",
     "g": "a as an 8-bit PNG",
     "h": "b as an 8-bit PNG",
+    "i": "1024x1024 sheet, 64 records of 128x128",
+    "j": "i as an 8-bit PNG",
+    "z": "empty job list",
 }
 
 # The performance targets the project sets itself.
-FLOOR_RATIO_LIMITS = {"a": 2.5, "b": 2.0, "c": 2.0, "e": 2.0, "f": 2.5}
+FLOOR_RATIO_LIMIT = 2.0
 SPEEDUP_LIMITS = {"a": 30.0, "f": 100.0}
 MEMORY_LIMIT_MIB = 16.0
 # Minor page faults the tool may take beyond the floor's: a figure that does
 # not move with the machine's noise.
 FAULT_SLACK = 128
 # A PNG job against its BMP twin: at most the twin's time plus this many
-# times what the library alone takes to decode the job's pictures.
-PNG_TWINS = {"g": "a", "h": "b"}
-PNG_DECODE_FACTOR = 1.25
+# times the PNG floor of its pictures; its peak memory at most its largest
+# decoded picture (one byte a pixel) plus PNG_MEMORY_SLACK_MIB.
+PNG_TWINS = {"g": "a", "h": "b", "j": "i"}
+PNG_FLOOR_FACTOR = 1.0
+PNG_MEMORY_SLACK_MIB = 8.0
+EMPTY_JOB = "z"
 
 MIB = 1024.0 * 1024.0
+
+
+class Helpers:
+    """The programs of bench/ the script runs."""
+
+    def __init__(self, folder):
+        self.measure = os.path.join(folder, "measure_run")
+        self.io_floor = os.path.join(folder, "io_floor")
+        self.png_floor = os.path.join(folder, "png_floor")
+        self.png_decoder = os.path.join(folder, "png_decode_only")
+
+    def missing(self):
+        return [p for p in (self.measure, self.io_floor, self.png_floor, self.png_decoder)
+                if not os.access(p, os.X_OK)]
+
+
+class Run:
+    """One run's figures, from measure_run."""
+
+    def __init__(self, line):
+        wall_ns, cpu_ns, faults, rss_kib, status = (int(v) for v in line.split())
+        self.wall = wall_ns / 1e9
+        self.cpu = cpu_ns / 1e9
+        self.faults = faults
+        self.rss_mib = rss_kib / 1024.0
+        self.status = status
+
+
+def measure(helpers, argv, cwd):
+    done = subprocess.run([helpers.measure] + argv, cwd=cwd, stdout=subprocess.PIPE, check=True)
+    return Run(done.stdout.decode())
 
 
 def parse_job_list(path):
@@ -74,41 +113,23 @@ def binary_names(records):
     return names
 
 
-def run(argv, cwd):
-    """Runs argv in cwd; returns (wall seconds, exit status, peak RSS KiB,
-    minor page faults)."""
-    devnull = os.open(os.devnull, os.O_WRONLY)
-    here = os.getcwd()
-    os.chdir(cwd)
-    try:
-        start = time.perf_counter()
-        pid = os.posix_spawn(argv[0], argv, os.environ,
-                             file_actions=[(os.POSIX_SPAWN_DUP2, devnull, 1)])
-        _, status, usage = os.wait4(pid, 0)
-        wall = time.perf_counter() - start
-    finally:
-        os.chdir(here)
-        os.close(devnull)
-    return wall, os.waitstatus_to_exitcode(status), usage.ru_maxrss, usage.ru_minflt
+def distinct_pictures(records):
+    """Each picture once, in the order the job list first names it."""
+    pictures = []
+    for bitmap, _ in records:
+        if bitmap not in pictures:
+            pictures.append(bitmap)
+    return pictures
 
 
-def peak_rss_kib(argv, cwd):
-    """Peak resident memory of argv run in cwd, from /usr/bin/time -v; None
-    when there is no GNU time."""
-    time_exe = "/usr/bin/time"
-    if not os.access(time_exe, os.X_OK):
-        return None
-    handle, report = tempfile.mkstemp(prefix="tileconv-time-")
-    os.close(handle)
-    run([time_exe, "-v", "-o", report] + argv, cwd)
-    try:
-        with open(report) as f:
-            for line in f:
-                if "Maximum resident set size" in line:
-                    return int(line.rsplit(":", 1)[1])
-    finally:
-        os.remove(report)
-    return None
+def io_floor_argv(helpers, job_dir, records):
+    """io_floor reading every picture once and writing every output the tool
+    wrote, as many bytes as it holds now."""
+    outputs = ["output.txt"] + binary_names(records)
+    argv = [helpers.io_floor] + distinct_pictures(records) + ["--"]
+    for name in outputs:
+        argv += [name, str(os.path.getsize(os.path.join(job_dir, name)))]
+    return argv
 
 
 def make_twin(job_dir, twin_dir, records):
@@ -136,72 +157,229 @@ def run_capturing(argv, cwd):
     return done.returncode, done.stdout.decode("shift_jis", errors="replace").strip()
 
 
-def time_png_jobs(args, tool, failures, misses):
-    """Times each PNG job, its BMP twin and the decode-only program in turn;
-    returns the table rows and adds to failures and misses. A job the tool
-    does not convert (it prints a message for a picture it refuses) is
-    reported as a failure, not timed."""
-    rows = []
-    for letter in (j for j in args.jobs if j in PNG_TWINS):
-        twin = PNG_TWINS[letter]
-        job_dir = os.path.join(args.jobs_dir, letter)
-        twin_dir = os.path.join(args.jobs_dir, twin)
-        if not os.path.isdir(twin_dir):
-            failures.append(f"({letter}) its BMP twin, job {twin}, was not generated")
-            continue
-        records = parse_job_list(os.path.join(job_dir, "tilejob.txt"))
-        pictures = [b for b, _ in records]
-        steps = {"tool": ([tool], job_dir), "twin": ([tool], twin_dir),
-                 "decode": ([os.path.abspath(args.png_decoder)] + pictures, job_dir)}
-        broken = []
+def rounds(helpers, steps, count, failures, label):
+    """Runs every step once a round, in turn, `count` rounds; returns each
+    step's runs. A run that exits non-zero is a failure."""
+    runs = {step: [] for step in steps}
+    for _ in range(count):
         for step, (argv, cwd) in steps.items():
-            if step == "decode" and not os.access(argv[0], os.X_OK):
-                broken.append(f"no png_decode_only to run ({args.png_decoder or 'not given'})")
-                continue
-            status, said = run_capturing(argv, cwd)
-            if status != 0 or (said and step != "decode"):
-                who = {"tool": "the tool on the PNG job", "twin": f"the tool on job {twin}",
-                       "decode": "png_decode_only"}[step]
-                broken.append(f"{who}: exit status {status}" + (f", printed: {said}" if said else "")
-                              + (" (not converted)" if step != "decode" else ""))
-        if broken:
-            failures.extend(f"({letter}) {text}" for text in broken)
-            rows.append((letter, twin, None))
-            continue
-        identical = all(
-            filecmp.cmp(os.path.join(job_dir, name), os.path.join(twin_dir, name), shallow=False)
-            for name in ["output.txt"] + binary_names(records))
-        if not identical:
-            failures.append(f"({letter}) output differs from job {twin}'s")
-        times = {step: [] for step in steps}
-        for _ in range(args.runs):
-            for step, (argv, cwd) in steps.items():
-                times[step].append(run(argv, cwd)[0])
-        medians = {step: statistics.median(values) for step, values in times.items()}
-        limit = medians["twin"] + PNG_DECODE_FACTOR * medians["decode"]
-        check = (f"PNG {ms(medians['tool'])} <= twin + {PNG_DECODE_FACTOR:g} x decode {ms(limit)} ms",
-                 medians["tool"] <= limit)
-        if not check[1]:
-            misses.append(f"({letter}) {check[0]}")
-        picture_mib = max(os.path.getsize(os.path.join(job_dir, b)) for b in pictures) / MIB
-        rows.append((letter, twin, (picture_mib, medians, identical, check)))
-    return rows
+            result = measure(helpers, argv, cwd)
+            if result.status != 0:
+                failures.append(f"({label}) {step} exited with status {result.status}")
+            runs[step].append(result)
+    return runs
+
+
+def median_of(runs, field):
+    return statistics.median(getattr(r, field) for r in runs)
+
+
+def median_ratio(above, below, field="wall"):
+    """The median over the rounds of one step's figure over another's, each
+    ratio taken within its round."""
+    return statistics.median(getattr(a, field) / getattr(b, field) for a, b in zip(above, below))
+
+
+def quartiles(values):
+    """The first and third quartiles: how far a median may be trusted."""
+    values = list(values)
+    if len(values) < 2:
+        return values[0], values[0]
+    q1, _, q3 = statistics.quantiles(values, n=4)
+    return q1, q3
+
+
+def time_bmp_job(args, helpers, tool, reference, letter, failures, misses):
+    job_dir = os.path.join(args.jobs_dir, letter)
+    twin_dir = os.path.join(args.jobs_dir, letter + "-reference")
+    records = parse_job_list(os.path.join(job_dir, "tilejob.txt"))
+    make_twin(job_dir, twin_dir, records)
+    outputs = ["output.txt"] + binary_names(records)
+    largest = max(os.path.getsize(os.path.join(job_dir, b)) for b, _ in records) / MIB
+
+    # One run first, which also writes the files whose sizes the floor writes.
+    status, said = run_capturing([tool], job_dir)
+    if status != 0 or said:
+        failures.append(f"({letter}) the tool: exit status {status}" + (f", printed: {said}" if said else ""))
+        return None
+    steps = {"floor": (io_floor_argv(helpers, job_dir, records), job_dir), "tool": ([tool], job_dir)}
+    runs = rounds(helpers, steps, args.runs, failures, letter)
+    reference_times = []
+    for _ in range(args.reference_runs):
+        result = measure(helpers, [reference], twin_dir)
+        if result.status != 0:
+            failures.append(f"({letter}) the reference exited with status {result.status}")
+        reference_times.append(result.wall)
+
+    identical = all(
+        os.path.exists(os.path.join(twin_dir, name))
+        and filecmp.cmp(os.path.join(job_dir, name), os.path.join(twin_dir, name), shallow=False)
+        for name in outputs)
+    if not identical:
+        failures.append(f"({letter}) output differs from the reference's")
+
+    floor, tool_runs = runs["floor"], runs["tool"]
+    row = {
+        "letter": letter, "largest": largest, "identical": identical,
+        "floor": median_of(floor, "wall"), "tool": median_of(tool_runs, "wall"),
+        "ratio": median_ratio(tool_runs, floor),
+        "ratio_spread": quartiles(t.wall / f.wall for t, f in zip(tool_runs, floor)),
+        "floor_cpu": median_of(floor, "cpu"), "tool_cpu": median_of(tool_runs, "cpu"),
+        "cpu_ratio": median_ratio(tool_runs, floor, "cpu"),
+        "floor_faults": int(median_of(floor, "faults")), "tool_faults": int(median_of(tool_runs, "faults")),
+        "peak": median_of(tool_runs, "rss_mib"),
+        "reference": statistics.median(reference_times) if reference_times else float("nan"),
+    }
+    row["speedup"] = row["reference"] / row["tool"]
+    checks = [(f"tool/floor {row['ratio']:.2f} <= {FLOOR_RATIO_LIMIT:g}", row["ratio"] <= FLOOR_RATIO_LIMIT)]
+    if letter in SPEEDUP_LIMITS and reference_times:
+        checks.append((f"reference/tool {row['speedup']:.0f} >= {SPEEDUP_LIMITS[letter]:g}",
+                       row["speedup"] >= SPEEDUP_LIMITS[letter]))
+    checks.append((f"faults {row['tool_faults']} <= {row['floor_faults']} + {FAULT_SLACK}",
+                   row["tool_faults"] <= row["floor_faults"] + FAULT_SLACK))
+    checks.append((f"peak RSS {row['peak']:.1f} MiB <= {MEMORY_LIMIT_MIB:g} MiB", row["peak"] <= MEMORY_LIMIT_MIB))
+    for text, ok in checks:
+        if not ok:
+            misses.append(f"({letter}) {text}")
+    row["checks"] = checks
+    return row
+
+
+def png_size(path):
+    """Width and height from a PNG file's header chunk."""
+    with open(path, "rb") as f:
+        head = f.read(24)
+    return int.from_bytes(head[16:20], "big"), int.from_bytes(head[20:24], "big")
+
+
+def time_png_job(args, helpers, tool, letter, failures, misses):
+    """Times a PNG job, its BMP twin, png_floor and png_decode_only in turn.
+    A job the tool does not convert (it prints a message for a picture it
+    refuses) is reported as a failure, not timed."""
+    twin = PNG_TWINS[letter]
+    job_dir = os.path.join(args.jobs_dir, letter)
+    twin_dir = os.path.join(args.jobs_dir, twin)
+    if not os.path.isdir(twin_dir):
+        failures.append(f"({letter}) its BMP twin, job {twin}, was not generated")
+        return {"letter": letter, "twin_job": twin, "broken": True}
+    records = parse_job_list(os.path.join(job_dir, "tilejob.txt"))
+    pictures = distinct_pictures(records)
+    steps = {"tool": ([tool], job_dir), "twin": ([tool], twin_dir),
+             "floor": ([helpers.png_floor] + pictures, job_dir),
+             "decode": ([helpers.png_decoder] + pictures, job_dir)}
+    broken = []
+    for step, (argv, cwd) in steps.items():
+        status, said = run_capturing(argv, cwd)
+        if status != 0 or (said and step in ("tool", "twin")):
+            who = {"tool": "the tool on the PNG job", "twin": f"the tool on job {twin}",
+                   "floor": "png_floor", "decode": "png_decode_only"}[step]
+            broken.append(f"{who}: exit status {status}" + (f", printed: {said}" if said else "")
+                          + (" (not converted)" if step in ("tool", "twin") else ""))
+    if broken:
+        failures.extend(f"({letter}) {text}" for text in broken)
+        return {"letter": letter, "twin_job": twin, "broken": True}
+    identical = all(
+        filecmp.cmp(os.path.join(job_dir, name), os.path.join(twin_dir, name), shallow=False)
+        for name in ["output.txt"] + binary_names(records))
+    if not identical:
+        failures.append(f"({letter}) output differs from job {twin}'s")
+    runs = rounds(helpers, steps, args.runs, failures, letter)
+    over_floor_runs = [(t.wall - w.wall) / f.wall for t, w, f in zip(runs["tool"], runs["twin"], runs["floor"])]
+    over_floor = statistics.median(over_floor_runs)
+    decoded = max(w * h for w, h in (png_size(os.path.join(job_dir, p)) for p in pictures)) / MIB
+    row = {"letter": letter, "twin_job": twin, "broken": False, "identical": identical,
+           "png_mib": max(os.path.getsize(os.path.join(job_dir, p)) for p in pictures) / MIB,
+           "decoded": decoded, "over_floor": over_floor, "over_floor_spread": quartiles(over_floor_runs)}
+    for step, values in runs.items():
+        row[step] = median_of(values, "wall")
+        row[step + "_cpu"] = median_of(values, "cpu")
+        row[step + "_faults"] = int(median_of(values, "faults"))
+        row[step + "_peak"] = median_of(values, "rss_mib")
+    memory_limit = decoded + PNG_MEMORY_SLACK_MIB
+    checks = [(f"(PNG - twin)/floor {over_floor:.2f} <= {PNG_FLOOR_FACTOR:g}", over_floor <= PNG_FLOOR_FACTOR),
+              (f"peak RSS {row['tool_peak']:.1f} MiB <= {decoded:.0f} + {PNG_MEMORY_SLACK_MIB:g} MiB",
+               row["tool_peak"] <= memory_limit)]
+    for text, ok in checks:
+        if not ok:
+            misses.append(f"({letter}) {text}")
+    row["checks"] = checks
+    return row
+
+
+def time_empty_job(args, helpers, tool, failures):
+    """The empty job: the tool against a process that does nothing and
+    against the empty job's own floor (writing its output.txt)."""
+    job_dir = os.path.join(args.jobs_dir, EMPTY_JOB)
+    status, said = run_capturing([tool], job_dir)
+    if status != 0 or said:
+        failures.append(f"({EMPTY_JOB}) the tool: exit status {status}" + (f", printed: {said}" if said else ""))
+        return None
+    steps = {"nothing": ([helpers.io_floor], job_dir),
+             "floor": (io_floor_argv(helpers, job_dir, []), job_dir),
+             "tool": ([tool], job_dir)}
+    runs = rounds(helpers, steps, args.runs, failures, EMPTY_JOB)
+    return {step: {"wall": median_of(values, "wall"), "cpu": median_of(values, "cpu"),
+                   "faults": int(median_of(values, "faults")), "peak": median_of(values, "rss_mib"),
+                   "over_nothing": median_ratio(values, runs["nothing"])}
+            for step, values in runs.items()}
+
+
+def verdict(checks):
+    return ", ".join(("PASS " if ok else "FAIL ") + text for text, ok in checks)
+
+
+def spread(quartile_pair):
+    return f"{quartile_pair[0]:.2f}-{quartile_pair[1]:.2f}"
+
+
+def print_bmp_rows(rows):
+    if not rows:
+        return
+    print("| job | picture | largest bitmap MiB | floor ms | tool ms | tool/floor | floor CPU ms | tool CPU ms "
+          "| CPU tool/floor | reference ms | reference/tool | floor faults | tool faults | tool peak RSS MiB "
+          "| identical | targets |")
+    print("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
+    for r in rows:
+        print(f"| {r['letter']} | {JOBS.get(r['letter'], '')} | {r['largest']:.1f} | {ms(r['floor'])} "
+              f"| {ms(r['tool'])} | {r['ratio']:.2f} ({spread(r['ratio_spread'])}) | {ms(r['floor_cpu'])} | {ms(r['tool_cpu'])} "
+              f"| {r['cpu_ratio']:.2f} | {ms(r['reference'])} | {r['speedup']:.0f} | {r['floor_faults']} "
+              f"| {r['tool_faults']} | {r['peak']:.1f} | {'yes' if r['identical'] else 'NO'} "
+              f"| {verdict(r['checks'])} |")
+    print()
 
 
 def print_png_rows(rows):
     if not rows:
         return
-    print("| PNG job | BMP twin | largest PNG MiB | decode-only ms | tool on PNG ms | tool on twin ms "
-          "| PNG - twin ms | same output as twin | target |")
-    print("|---|---|--:|--:|--:|--:|--:|---|---|")
-    for letter, twin, result in rows:
-        if result is None:
-            print(f"| {letter} | {twin} | | | | | | | not converted: see FAILED |")
+    print("| PNG job | BMP twin | largest PNG MiB | decoded MiB | tool on PNG ms | tool on twin ms | PNG floor ms "
+          "| libspng decode ms | (PNG - twin)/floor | tool on PNG CPU ms | PNG floor CPU ms "
+          "| faults PNG / twin / floor | peak RSS PNG / twin MiB | same output as twin | targets |")
+    print("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
+    for r in rows:
+        if r["broken"]:
+            print(f"| {r['letter']} | {r['twin_job']} | | | | | | | | | | | | | not converted: see FAILED |")
             continue
-        picture_mib, medians, identical, (text, ok) = result
-        print(f"| {letter} | {twin} | {picture_mib:.1f} | {ms(medians['decode'])} | {ms(medians['tool'])} "
-              f"| {ms(medians['twin'])} | {ms(medians['tool'] - medians['twin'])} "
-              f"| {'yes' if identical else 'NO'} | {'PASS' if ok else 'FAIL'} {text} |")
+        print(f"| {r['letter']} | {r['twin_job']} | {r['png_mib']:.1f} | {r['decoded']:.1f} | {ms(r['tool'])} "
+              f"| {ms(r['twin'])} | {ms(r['floor'])} | {ms(r['decode'])} "
+              f"| {r['over_floor']:.2f} ({spread(r['over_floor_spread'])}) "
+              f"| {ms(r['tool_cpu'])} | {ms(r['floor_cpu'])} "
+              f"| {r['tool_faults']} / {r['twin_faults']} / {r['floor_faults']} "
+              f"| {r['tool_peak']:.1f} / {r['twin_peak']:.1f} | {'yes' if r['identical'] else 'NO'} "
+              f"| {verdict(r['checks'])} |")
+    print()
+
+
+def print_empty_job(result):
+    if result is None:
+        return
+    names = {"nothing": "io_floor with no files: a process that does nothing",
+             "floor": "io_floor writing the empty job's output.txt",
+             "tool": "the tool on the empty job"}
+    print("| empty job | ms | CPU ms | / nothing | minor faults | peak RSS MiB |")
+    print("|---|--:|--:|--:|--:|--:|")
+    for step, r in result.items():
+        print(f"| {names[step]} | {ms(r['wall'])} | {ms(r['cpu'])} | {r['over_nothing']:.2f} | {r['faults']} "
+              f"| {r['peak']:.1f} |")
     print()
 
 
@@ -210,90 +388,32 @@ def main():
     parser.add_argument("--tool", required=True)
     parser.add_argument("--reference", required=True)
     parser.add_argument("--jobs-dir", required=True)
-    parser.add_argument("--runs", type=int, default=15)
+    parser.add_argument("--helpers", required=True,
+                        help="the folder of measure_run, io_floor, png_floor and png_decode_only")
+    parser.add_argument("--runs", type=int, default=31)
     parser.add_argument("--reference-runs", type=int, default=3)
     parser.add_argument("--build-note", default="")
-    parser.add_argument("--png-decoder", default="", help="png_decode_only, for jobs g and h")
-    parser.add_argument("jobs", nargs="?", default="abcdefgh")
+    parser.add_argument("jobs", nargs="?", default="abcdefghijz")
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
     reference = os.path.abspath(args.reference)
-    cat = shutil.which("cat")
+    helpers = Helpers(os.path.abspath(args.helpers))
+    if helpers.missing():
+        print(f"missing: {', '.join(helpers.missing())}", file=sys.stderr)
+        return 1
 
-    rows = []
-    memory_note = ""
     failures = []  # outputs that differ, runs that fail
     misses = []    # targets not met
+    bmp_rows, png_rows, empty = [], [], None
     for letter in args.jobs:
-        if letter in PNG_TWINS:
-            continue  # timed by time_png_jobs
-        job_dir = os.path.join(args.jobs_dir, letter)
-        twin_dir = os.path.join(args.jobs_dir, letter + "-reference")
-        records = parse_job_list(os.path.join(job_dir, "tilejob.txt"))
-        make_twin(job_dir, twin_dir, records)
-        outputs = ["output.txt"] + binary_names(records)
-        floor_argv = [cat] + [b for b, _ in records] + outputs
-        largest = max(os.path.getsize(os.path.join(job_dir, b)) for b, _ in records) / MIB
-
-        # One run first, which also writes the files the floor reads back.
-        wall, status, _, _ = run([tool], job_dir)
-        if status != 0:
-            failures.append(f"({letter}) the tool exited with status {status}")
-            continue
-        floor_times, tool_times, reference_times = [], [], []
-        floor_faults, tool_faults = [], []
-        peak_kib = 0
-        for _ in range(args.runs):
-            wall, status, _, faults = run(floor_argv, job_dir)
-            floor_times.append(wall)
-            floor_faults.append(faults)
-            wall, status, rss, faults = run([tool], job_dir)
-            if status != 0:
-                failures.append(f"({letter}) the tool exited with status {status}")
-            tool_times.append(wall)
-            tool_faults.append(faults)
-            peak_kib = max(peak_kib, rss)
-        from_time = peak_rss_kib([tool], job_dir)
-        if from_time is not None:
-            peak_kib = from_time
+        if letter == EMPTY_JOB:
+            empty = time_empty_job(args, helpers, tool, failures)
+        elif letter in PNG_TWINS:
+            png_rows.append(time_png_job(args, helpers, tool, letter, failures, misses))
         else:
-            memory_note = " (no /usr/bin/time: wait4's figure, which includes Python's own memory)"
-        for _ in range(args.reference_runs):
-            wall, status, _, _ = run([reference], twin_dir)
-            if status != 0:
-                failures.append(f"({letter}) the reference exited with status {status}")
-            reference_times.append(wall)
-
-        identical = all(
-            os.path.exists(os.path.join(twin_dir, name))
-            and filecmp.cmp(os.path.join(job_dir, name), os.path.join(twin_dir, name), shallow=False)
-            for name in outputs)
-        if not identical:
-            failures.append(f"({letter}) output differs from the reference's")
-
-        floor = statistics.median(floor_times)
-        tool_median = statistics.median(tool_times)
-        reference_median = statistics.median(reference_times) if reference_times else float("nan")
-        peak = peak_kib / 1024.0
-        tool_over_floor = tool_median / floor
-        speedup = reference_median / tool_median
-        faults = (int(statistics.median(floor_faults)), int(statistics.median(tool_faults)))
-
-        checks = []
-        if letter in FLOOR_RATIO_LIMITS:
-            checks.append((f"tool/floor {tool_over_floor:.2f} <= {FLOOR_RATIO_LIMITS[letter]:g}",
-                           tool_over_floor <= FLOOR_RATIO_LIMITS[letter]))
-        if letter in SPEEDUP_LIMITS and reference_times:
-            checks.append((f"reference/tool {speedup:.0f} >= {SPEEDUP_LIMITS[letter]:g}",
-                           speedup >= SPEEDUP_LIMITS[letter]))
-        checks.append((f"faults {faults[1]} <= {faults[0]} + {FAULT_SLACK}", faults[1] <= faults[0] + FAULT_SLACK))
-        checks.append((f"peak RSS {peak:.1f} MiB <= {MEMORY_LIMIT_MIB:g} MiB", peak <= MEMORY_LIMIT_MIB))
-        for text, ok in checks:
-            if not ok:
-                misses.append(f"({letter}) {text}")
-        rows.append((letter, largest, floor, tool_median, tool_over_floor, reference_median, speedup,
-                     faults, peak, identical, checks))
-    png_rows = time_png_jobs(args, tool, failures, misses)
+            row = time_bmp_job(args, helpers, tool, reference, letter, failures, misses)
+            if row is not None:
+                bmp_rows.append(row)
 
     cpu = ""
     try:
@@ -302,24 +422,17 @@ def main():
     except OSError:
         pass
     print(f"{time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}, {platform.node()}: "
-          f"{os.cpu_count()} cores, {cpu}, Linux {platform.release()}")
+          f"{os.cpu_count()} cores, {cpu}, Linux {platform.release()}, load average "
+          f"{os.getloadavg()[0]:.1f} at the end")
     if args.build_note:
         print(f"builds: {args.build_note}")
-    print(f"medians of {args.runs} runs (floor, tool) and {args.reference_runs} (reference), "
-          f"wall time from start to exit; minor page faults from wait4; "
-          f"peak RSS from /usr/bin/time -v{memory_note}")
+    print(f"medians of {args.runs} interleaved rounds ({args.reference_runs} runs of the reference); "
+          f"wall time from start to reaped, CPU = user + system time, minor page faults and peak RSS "
+          f"from wait4 (measure_run); ratios taken within each round, their quartiles in brackets")
     print()
-    print("| job | picture | largest bitmap MiB | floor ms | tool ms | tool/floor | reference ms "
-          "| reference/tool | floor faults | tool faults | tool peak RSS MiB | identical | targets |")
-    print("|---|---|--:|--:|--:|--:|--:|--:|--:|--:|--:|---|---|")
-    for (letter, largest, floor, tool_median, ratio, reference_median, speedup, faults, peak, identical,
-         checks) in rows:
-        verdict = ", ".join(("PASS " if ok else "FAIL ") + text for text, ok in checks)
-        print(f"| {letter} | {JOBS.get(letter, '')} | {largest:.1f} | {ms(floor)} | {ms(tool_median)} "
-              f"| {ratio:.2f} | {ms(reference_median)} | {speedup:.0f} | {faults[0]} | {faults[1]} | {peak:.1f} "
-              f"| {'yes' if identical else 'NO'} | {verdict} |")
-    print()
+    print_bmp_rows(bmp_rows)
     print_png_rows(png_rows)
+    print_empty_job(empty)
     for text in failures:
         print(f"FAILED: {text}")
     for text in misses:

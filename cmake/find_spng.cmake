@@ -26,8 +26,25 @@ elseif(PKG_CONFIG_FOUND)
   pkg_check_modules(SPNG REQUIRED IMPORTED_TARGET spng)
   if(TILECONV_STATIC_SPNG)
     set(CMAKE_FIND_LIBRARY_SUFFIXES ${tc_saved_suffixes})
+    # Where the module's folder has no static library the link would fall
+    # back to the shared one without a word: Debian's libspng-dev ships
+    # only that.
+    if(NOT pkgcfg_lib_SPNG_spng)
+      message(FATAL_ERROR "TILECONV_STATIC_SPNG: the spng module (${SPNG_LIBDIR}) has no static libspng. "
+                          "Build one from libspng's source (one C file, compiled with -DSPNG_STATIC, as .ci/cross "
+                          "does for Windows) and put its spng.pc first on PKG_CONFIG_PATH.")
+    endif()
   endif()
   target_link_libraries(tc_spng INTERFACE PkgConfig::SPNG)
+  if(TILECONV_STATIC_SPNG)
+    # A static libspng needs zlib after it on every link line, which a
+    # module that names zlib only as a private requirement leaves out; the
+    # archive as a target of its own that needs zlib puts zlib there.
+    add_library(tc_spng_archive STATIC IMPORTED)
+    set_target_properties(tc_spng_archive PROPERTIES IMPORTED_LOCATION "${pkgcfg_lib_SPNG_spng}"
+                                                     INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
+    target_link_libraries(tc_spng INTERFACE tc_spng_archive)
+  endif()
   message(STATUS "libspng: pkg-config module spng ${SPNG_VERSION}")
 else()
   message(FATAL_ERROR "libspng not found: install libspng-dev (Debian), libspng (Homebrew, MSYS2, vcpkg), "
