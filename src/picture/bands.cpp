@@ -27,6 +27,11 @@ void start_bands(BandReader& bands, const PictureFile& file, std::int64_t top_le
     bands.band = &band;
     std::int64_t cell_row_bytes = 8 * magnitude(row_step);
     bands.band_cell_rows = cell_row_bytes == 0 || cell_row_bytes >= kBandBytes ? 1 : kBandBytes / cell_row_bytes;
+    // A record of few rows needs no more than its rows: the buffer's pages
+    // cost a fault each when first touched.
+    if (bands.band_cell_rows > cell_rows && cell_rows > 0) {
+        bands.band_cell_rows = cell_rows;
+    }
 }
 
 std::int64_t band_bytes_needed(const BandReader& bands) {

@@ -52,51 +52,69 @@ Pictures make_picture_reader() { return Pictures(new PictureReader); }
 
 Reason open_picture(PictureReader& reader, const std::string& path) {
     close_picture(reader);
-    return open_picture_file(path, reader.file);
+    reader.path = path;
+    // A picture kept whole is not opened again while the system says its
+    // file is unchanged: one status call by name.
+    if (KeptPicture* kept = find_kept_by_path(reader.kept, path); kept != nullptr && kept_is_whole(*kept)) {
+        FileFacts facts;
+        if (path_facts(path.c_str(), facts) && same_file_unchanged(kept->facts, facts)) {
+            reader.current = kept;
+            reader.file.facts = facts;
+            reader.file.size = facts.size;
+            if (kept->kind == KeptKind::kBmpBytes) {
+                reader.file.memory = kept->memory.data();
+            }
+            return Reason::kNone;
+        }
+    }
+    Reason reason = open_picture_file(path, reader.file);
+    if (reason == Reason::kNone) {
+        reader.current = find_kept(reader.kept, reader.file.facts);  // perhaps kept under another name
+    }
+    return reason;
 }
 
 namespace {
 
 // The first bytes of a file are read in one go: the headers, the colour
 // table and, of a small picture, its rows.
-constexpr std::size_t kHeadBytes = 64 << 10;
+constexpr std::size_t kHeadBytes = 8 << 10;
 
-// Reads the whole file into the kept memory in one go. false when it cannot
-// (the file shrank or a read failed): then nothing is kept and the file is
-// read as any other.
-bool keep_file_bytes(PictureReader& reader) {
-    KeptPicture& kept = reader.kept;
-    forget_kept_picture(kept);
+// Reads the whole file into memory kept for the records after, in one go.
+// nullptr when it may not or cannot (the file shrank or a read failed): then
+// nothing is kept and the file is read as any other.
+KeptPicture* keep_file_bytes(PictureReader& reader) {
     PictureFile& file = reader.file;
-    kept.memory.make_room(static_cast<std::size_t>(file.size));
+    KeptPicture* kept = add_kept(reader.kept, KeptKind::kBmpBytes, reader.path, file.facts, file.size);
+    if (kept == nullptr) {
+        return nullptr;
+    }
+    kept->memory.make_room(static_cast<std::size_t>(file.size));
     std::int64_t done = 0;
     while (done < file.size) {
         std::int64_t got =
-            file.read_at(file.file, done, kept.memory.data() + done, static_cast<std::size_t>(file.size - done));
+            file.read_at(file.file, done, kept->memory.data() + done, static_cast<std::size_t>(file.size - done));
         if (got <= 0) {
-            forget_kept_picture(kept);
-            return false;
+            drop_kept(reader.kept, kept);
+            return nullptr;
         }
         done += got;
     }
-    kept.kind = KeptKind::kBmpBytes;
-    kept.facts = file.facts;
-    kept.size = file.size;
-    return true;
+    return kept;
 }
 
 Reason read_png_header_keeping(PictureReader& reader) {
     PngHeader& header = reader.header.emplace<PngHeader>();
     Reason reason = read_png_header(reader.file, header);
     // Kept for the records after, but for memory running out, which another
-    // try may not meet.
-    if (reason != Reason::kOutOfMemory && may_keep(reason == Reason::kNone ? header.width * header.height : 0)) {
-        KeptPicture& kept = reader.kept;
-        forget_kept_picture(kept);
-        kept.kind = KeptKind::kPng;
-        kept.facts = reader.file.facts;
-        kept.png_header_reason = reason;
-        kept.png_header = header;
+    // try may not meet. A sound picture's entry is allowed its pixels.
+    if (reason != Reason::kOutOfMemory) {
+        std::int64_t pixels = reason == Reason::kNone ? header.width * header.height : 0;
+        reader.current = add_kept(reader.kept, KeptKind::kPng, reader.path, reader.file.facts, pixels);
+        if (reader.current != nullptr) {
+            reader.current->png_header_reason = reason;
+            reader.current->png_header = header;
+        }
     }
     return reason;
 }
@@ -105,15 +123,16 @@ Reason read_png_header_keeping(PictureReader& reader) {
 
 Reason read_picture_header(PictureReader& reader) {
     PictureFile& file = reader.file;
-    bool named_again = same_file_unchanged(reader.previous, file.facts);
-    reader.previous = file.facts;
-    if (kept_is_of(reader.kept, file.facts)) {
-        if (reader.kept.kind == KeptKind::kPng) {
-            reader.header = reader.kept.png_header;
-            return reader.kept.png_header_reason;
-        }
-        file.memory = reader.kept.memory.data();
-    } else if (file.memory == nullptr) {
+    KeptPicture* kept = reader.current;
+    if (kept != nullptr && kept->kind == KeptKind::kPng) {
+        reader.header = kept->png_header;
+        return kept->png_header_reason;
+    }
+    if (kept != nullptr) {
+        file.memory = kept->memory.data();
+    }
+    bool named_before = kept == nullptr && seen_before(reader.kept, file.facts);
+    if (file.memory == nullptr) {
         read_head(file, static_cast<std::size_t>(std::min<std::int64_t>(file.size, kHeadBytes)), reader.head);
     }
     if (file.size >= static_cast<std::int64_t>(kPngSignatureSize)) {
@@ -125,10 +144,12 @@ Reason read_picture_header(PictureReader& reader) {
             return read_png_header_keeping(reader);
         }
     }
-    // A BMP file the record before named too is kept whole from here on.
-    if (named_again && file.memory == nullptr && may_keep(file.size) &&
-        keep_file_bytes(reader)) {
-        file.memory = reader.kept.memory.data();
+    // A BMP file named by an earlier record too is kept whole from here on.
+    if (named_before && file.memory == nullptr) {
+        reader.current = keep_file_bytes(reader);
+        if (reader.current != nullptr) {
+            file.memory = reader.current->memory.data();
+        }
     }
     return read_bmp_header(file, reader.header.emplace<BmpHeader>(), reader.header_bytes);
 }
@@ -200,6 +221,7 @@ Reason picture_cell_rows(PictureView& view, std::int64_t cell_row, const std::ui
 
 void close_picture(PictureReader& reader) {
     close_picture_file(reader.file);
+    reader.current = nullptr;
     reader.header = std::monostate{};
     reader.window_file = PictureFile{};
     reader.bands = BandReader{};

@@ -1,12 +1,15 @@
-// What a run keeps of a picture from one record to the next, so that a
-// picture many records name is read (a PNG: decoded) once: a BMP file's bytes,
-// or a PNG's header verdict and its pixels once decoded. Kept only while the
-// file is the same file, unchanged, and only one picture at a time, of a size
-// the machine can spare.
+// What a run keeps of the pictures its records name, so that a picture many
+// records name is read (a PNG: decoded) once: a BMP file's bytes, or a PNG's
+// verdicts and its pixels once decoded. Kept only while the file is the same
+// file, unchanged, and only as much as the machine can spare: the pictures
+// used longest ago make way for new ones.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "png_picture.h"
 #include "system/files.h"
@@ -28,6 +31,7 @@ public:
     void make_room(std::size_t bytes);
     void release() noexcept;
     std::uint8_t* data() const { return data_; }
+    std::size_t size() const { return size_; }
 
 private:
     std::uint8_t* data_ = nullptr;
@@ -35,31 +39,48 @@ private:
 };
 
 enum class KeptKind {
-    kNothing,
     kBmpBytes,  // the whole file's bytes
-    kPng,       // the header's verdict and, once decoded, the verdict on the image and its pixels
+    kPng,       // the header's verdict and, once decoded, the image's verdict and its pixels
 };
 
 struct KeptPicture {
-    KeptKind kind = KeptKind::kNothing;
-    FileFacts facts;  // of the file when it was read
+    KeptKind kind = KeptKind::kBmpBytes;
+    std::string path;  // as the record named it
+    FileFacts facts;   // of the file when it was read
     PixelPages memory;
-    std::int64_t size = 0;  // bytes of memory in use
+    std::int64_t size = 0;  // bytes of memory it is allowed
     Reason png_header_reason = Reason::kNone;
     PngHeader png_header;
     bool png_decoded = false;
     Reason png_image_reason = Reason::kNone;  // pixels are held when kNone
 };
 
-// Whether `bytes` may be kept: at most 64 MiB, and a small part of the
-// machine's memory.
-bool may_keep(std::int64_t bytes);
+struct KeptPictures {
+    std::vector<std::unique_ptr<KeptPicture>> pictures;  // the one used last at the back
+    std::int64_t bytes = 0;
+    // Files read and not kept: a BMP file is kept when it is named again.
+    std::vector<FileFacts> seen;
+};
 
-// Whether what is kept is of this file as it is now.
-inline bool kept_is_of(const KeptPicture& kept, const FileFacts& facts) {
-    return kept.kind != KeptKind::kNothing && same_file_unchanged(kept.facts, facts);
-}
+// Whether `kept` needs its file no more: everything a record can ask of it
+// is in memory.
+bool kept_is_whole(const KeptPicture& kept);
 
-void forget_kept_picture(KeptPicture& kept) noexcept;
+// The kept picture of this file as it is now, or of the file a record named
+// by this path; nullptr when there is none. A picture found is the one used
+// last from then on.
+KeptPicture* find_kept(KeptPictures& kept, const FileFacts& facts);
+KeptPicture* find_kept_by_path(KeptPictures& kept, const std::string& path);
+
+// A new entry allowed `bytes` of memory, made room for by dropping the
+// pictures used longest ago; nullptr when that much may not be kept (more
+// than 64 MiB, or than a small part of the machine's memory).
+KeptPicture* add_kept(KeptPictures& kept, KeptKind kind, const std::string& path, const FileFacts& facts,
+                      std::int64_t bytes);
+
+void drop_kept(KeptPictures& kept, const KeptPicture* picture) noexcept;
+
+// Notes the file as read; true when it was read before, unchanged.
+bool seen_before(KeptPictures& kept, const FileFacts& facts);
 
 }  // namespace tileconv

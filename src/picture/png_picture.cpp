@@ -280,28 +280,27 @@ Reason decode_png_window_into(const PictureFile& file, const PngHeader& header, 
 
 Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobRecord& record,
                    const CellGrid& cells) {
-    KeptPicture& kept = reader.kept;
-    if (kept.kind == KeptKind::kPng && kept_is_of(kept, reader.file.facts)) {
+    if (KeptPicture* kept = reader.current; kept != nullptr) {
         // The whole picture, decoded once for every record that names it.
-        if (!kept.png_decoded) {
-            kept.size = header.width * header.height;
-            kept.memory.make_room(static_cast<std::size_t>(kept.size));
-            Reason decoded =
-                decode_png_window_into(reader.file, header, {0, header.height, 0, header.width}, kept.memory.data());
+        if (!kept->png_decoded) {
+            kept->memory.make_room(static_cast<std::size_t>(kept->size));
+            Reason decoded = decode_png_window_into(reader.file, header, {0, header.height, 0, header.width},
+                                                    kept->memory.data());
             if (decoded == Reason::kOutOfMemory) {
-                forget_kept_picture(kept);
+                drop_kept(reader.kept, kept);
+                reader.current = nullptr;
                 return decoded;
             }
-            kept.png_decoded = true;
-            kept.png_image_reason = decoded;
+            kept->png_decoded = true;
+            kept->png_image_reason = decoded;
             if (decoded != Reason::kNone) {
-                kept.memory.release();
+                kept->memory.release();
             }
         }
-        if (kept.png_image_reason != Reason::kNone) {
-            return kept.png_image_reason;
+        if (kept->png_image_reason != Reason::kNone) {
+            return kept->png_image_reason;
         }
-        read_bands_from_memory(reader, kept.memory.data(), kept.size, record.y * header.width + record.x,
+        read_bands_from_memory(reader, kept->memory.data(), kept->size, record.y * header.width + record.x,
                                header.width, cells);
         return Reason::kNone;
     }

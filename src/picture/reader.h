@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -30,10 +31,11 @@ struct PictureReader {
     PixelPages png_window;
     PictureFile window_file;
     BandReader bands;
-    // The file the record before named, as it was then, and what is kept of
-    // a picture for the records after.
-    FileFacts previous;
-    KeptPicture kept;
+    // What is kept of the pictures records have named, and the one of them
+    // that is the open picture's, if any.
+    KeptPictures kept;
+    KeptPicture* current = nullptr;
+    std::string path;  // the open picture's, as the record named it
 };
 
 // Makes the reader's bands read the record's cells from decoded pixels in

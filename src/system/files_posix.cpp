@@ -62,12 +62,9 @@ bool close_file(SystemFile& file) {
     return closed;
 }
 
-bool file_facts(SystemFile file, FileFacts& facts) {
-    facts = FileFacts{};
-    struct stat info {};
-    if (fstat(descriptor(file), &info) != 0) {
-        return false;
-    }
+namespace {
+
+void facts_from(const struct stat& info, FileFacts& facts) {
     facts.regular = S_ISREG(info.st_mode);
     facts.size = static_cast<std::int64_t>(info.st_size);
     facts.device = static_cast<std::uint64_t>(info.st_dev);
@@ -78,6 +75,27 @@ bool file_facts(SystemFile file, FileFacts& facts) {
     const timespec& modified = info.st_mtim;
 #endif
     facts.modified = static_cast<std::int64_t>(modified.tv_sec) * 1000000000 + modified.tv_nsec;
+}
+
+}  // namespace
+
+bool file_facts(SystemFile file, FileFacts& facts) {
+    facts = FileFacts{};
+    struct stat info {};
+    if (fstat(descriptor(file), &info) != 0) {
+        return false;
+    }
+    facts_from(info, facts);
+    return true;
+}
+
+bool path_facts(const char* path, FileFacts& facts) {
+    facts = FileFacts{};
+    struct stat info {};
+    if (stat(path, &info) != 0) {
+        return false;
+    }
+    facts_from(info, facts);
     return true;
 }
 

@@ -48,6 +48,17 @@ bool open_regular_file_to_read(const char* path, SystemFile& file, FileFacts& fa
     return true;
 }
 
+bool path_facts(const char* path, FileFacts& facts) {
+    // Windows tells a file's number only of an open handle.
+    SystemFile file;
+    if (!open_regular_file_to_read(path, file, facts)) {
+        facts = FileFacts{};
+        return false;
+    }
+    close_file(file);
+    return true;
+}
+
 bool open_file_to_write_over(const char* path, SystemFile& file) {
     file = SystemFile{};
     // Opened, then cut to nothing: unlike CREATE_ALWAYS this also empties an

@@ -44,6 +44,10 @@ inline bool same_file_unchanged(const FileFacts& a, const FileFacts& b) {
 // opened.
 bool open_regular_file_to_read(const char* path, SystemFile& file, FileFacts& facts);
 
+// What the system says of the file a path names, without keeping it open.
+// false when it cannot say (no such file, say).
+bool path_facts(const char* path, FileFacts& facts);
+
 // Creates the file, or empties an existing one, and opens it for writing.
 // Other readers and writers may hold the file open at the same time, and it
 // may be opened for reading while open here.
