@@ -11,6 +11,9 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitBadInput = 1;  // unreadable or malformed input, a file not written
 inline constexpr int kExitUsage = 2;     // a command line it does not understand
 
+// The port --serve listens at unless another is given.
+inline constexpr int kDefaultServePort = 8765;
+
 struct ViewOptions {
     std::string input = "output.txt";
     std::string out_dir = ".";
@@ -22,6 +25,12 @@ struct ViewOptions {
     bool similar = false;
     int similar_pixels = 2;
     bool out_dir_given = false;
+    // --serve[=PORT]: the page of --html over HTTP on the loopback interface,
+    // kept live as FILE changes; --convert: also run tileconv whenever the
+    // job list or a picture it names changes.
+    bool serve = false;
+    int serve_port = kDefaultServePort;
+    bool convert = false;
 };
 
 // 0 with `options` filled; -1 with `error` set.
