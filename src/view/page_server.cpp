@@ -8,13 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include "system/listening.h"
+
 namespace tileview {
 
 namespace {
 
-constexpr std::size_t kWorkers = 64;
+// Enough for every event stream and the requests around them.
+constexpr std::size_t kWorkers = kMostEventStreams + 32;
 constexpr std::size_t kMostHeaderBytes = 16 * 1024;
-constexpr auto kStreamHeartbeat = std::chrono::seconds(10);
+// Often enough that a page gone away frees its connection within seconds.
+constexpr auto kStreamHeartbeat = std::chrono::seconds(2);
 
 std::string lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -120,6 +124,9 @@ struct PageServer::Inside {
     void set_up(httplib::Server& server) {
         server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
         server.set_payload_max_length(0);
+        server.set_socket_options([](socket_t socket) {
+            tileconv::keep_port_to_this_socket(static_cast<std::intptr_t>(socket));
+        });
         server.set_keep_alive_max_count(100);
         server.set_keep_alive_timeout(5);
         server.set_read_timeout(5, 0);

@@ -13,7 +13,7 @@ namespace tileview {
 
 // Event streams open at once; a page past that is asked to try again later
 // (a browser does so by itself), so streams never take every connection.
-inline constexpr int kMostEventStreams = 48;
+inline constexpr int kMostEventStreams = 64;
 
 class PageServer {
 public:
