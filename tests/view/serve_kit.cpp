@@ -472,7 +472,8 @@ std::string Browser::evaluate(const std::string& expression) {
     if (at == std::string::npos) {
         return "";
     }
-    return json_string_at(answer, at + 8);
+    std::string json = json_string_at(answer, at + 8);
+    return json.rfind('"', 0) == 0 ? json_string_at(json, 0) : json;
 }
 
 bool Browser::wait_for(const std::string& condition, std::chrono::seconds most) {

@@ -84,7 +84,8 @@ public:
 
     // Opens the address in a new tab, which the other calls then act on.
     bool open(const std::string& url);
-    // The value of the expression, as JSON.stringify gives it, "" on failure.
+    // The value of the expression: a string as it is, anything else as
+    // JSON.stringify gives it; "" on failure.
     std::string evaluate(const std::string& expression);
     // Evaluates `condition` until it is true or `most` passes.
     bool wait_for(const std::string& condition, std::chrono::seconds most = 90s);
