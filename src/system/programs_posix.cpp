@@ -62,6 +62,14 @@ ProgramRun run_program(const std::string& path) {
     return run;
 }
 
+namespace {
+
+std::string started_as;
+
+}  // namespace
+
+void remember_program_path(const char* argv0) { started_as = argv0 != nullptr ? argv0 : ""; }
+
 std::string program_beside_this_one(const std::string& name) {
 #if defined(TILECONV_LINUX_REFINEMENTS)
     char own[PATH_MAX];
@@ -71,6 +79,10 @@ std::string program_beside_this_one(const std::string& name) {
         return path.substr(0, path.rfind('/') + 1) + name;
     }
 #endif
+    std::size_t slash = started_as.rfind('/');
+    if (slash != std::string::npos) {
+        return started_as.substr(0, slash + 1) + name;
+    }
     return name;
 }
 

@@ -49,6 +49,9 @@ ProgramRun run_program(const std::string& path) {
     return run;
 }
 
+// Windows always says where the running executable is.
+void remember_program_path(const char*) {}
+
 std::string program_beside_this_one(const std::string& name) {
     char own[MAX_PATH];
     DWORD length = GetModuleFileNameA(nullptr, own, MAX_PATH);

@@ -16,6 +16,7 @@
 #include "serve_run.h"
 #endif
 #include "similar.h"
+#include "system/programs.h"
 
 namespace tileview {
 
@@ -218,7 +219,8 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
     return 0;
 }
 
-int run_view(const std::vector<std::string>& arguments) {
+int run_view(const std::vector<std::string>& arguments, const char* started_as) {
+    tileconv::remember_program_path(started_as);
     ViewOptions options;
     std::string error;
     if (parse_command_line(arguments, options, error) != 0) {

@@ -39,6 +39,8 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
 
 // Runs the tool on the arguments after the program name and returns the exit
 // status. Problems and notes go to standard error, the help to standard output.
-int run_view(const std::vector<std::string>& arguments);
+// `started_as` is the program's own path as started (argv[0]), by which
+// --convert finds tileconv where the system cannot say where tileview is.
+int run_view(const std::vector<std::string>& arguments, const char* started_as = nullptr);
 
 }  // namespace tileview
