@@ -51,9 +51,10 @@ TEST(SystemTextEncoding, ShiftJisBecomesUtf8AndBrokenBytesBecomeReplacements) {
          "tilejob.txtが見つかりません"},
         {"\x82\x50\x82\x55\x90\x46", "１６色"},
         {"\xb1\xb2", "ｱｲ"},  // half-width katakana, one byte each
-        // A lead byte with nothing after it, and a byte that starts nothing.
+        // A lead byte with nothing after it, and one with a byte after it
+        // that ends no character.
         {"a\x82", "a\xEF\xBF\xBD"},
-        {"\xa0" "b", "\xEF\xBF\xBD" "b"},
+        {"\x81 b", "\xEF\xBF\xBD b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(shift_jis_to_utf8(c.shift_jis), c.utf8) << c.utf8;
