@@ -137,8 +137,7 @@ TEST(TileviewServe, ServesOnlyThePagesOwnPaths) {
         if (target == "/?file=tilejob.txt") {
             EXPECT_EQ(status, 200) << "the page itself, its query ignored";
         } else {
-            EXPECT_GE(status, 400) << target;
-            EXPECT_LT(status, 500) << target;
+            EXPECT_EQ(status, 404) << target;
         }
         EXPECT_FALSE(contains(answer, job_text)) << target;
         EXPECT_FALSE(contains(answer, "root:")) << target;
