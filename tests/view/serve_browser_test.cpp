@@ -34,6 +34,13 @@ std::string changed_picture_bmp() {
     return testkit::bmp_bytes(picture, testkit::BmpOptions{});
 }
 
+// The mirrored-cells picture with index 16 at (2, 1), in the first cell.
+std::string picture_with_index_above_15() {
+    testkit::Picture picture = viewkit::mirrored_cells_picture();
+    picture.at(2, 1) = 16;
+    return testkit::bmp_bytes(picture, testkit::BmpOptions{});
+}
+
 // What tileconv makes of the job over this picture, read back.
 tileview::ViewDocument converted(const std::string& picture_bytes, std::string* output_text = nullptr) {
     ScratchDir dir;
@@ -164,9 +171,7 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
         const char* message;
     } cases[] = {
         {"cut short", changed_picture_bmp().substr(0, 200), "pic.bmp のデータが途中で切れています"},
-        // MARK: a picture saved with a pixel above 15 goes here once the
-        // converter reports it: {"a pixel above 15", <picture with index 16>,
-        // "pic.bmp の色番号 16 (X, Y) は１６色を超えています"}.
+        {"a pixel above 15", picture_with_index_above_15(), "pic.bmp の色番号 16 (2, 1) は１６色を超えています"},
     };
     for (const auto& c : cases) {
         live.dir.write("pic.bmp", c.bytes);
