@@ -21,8 +21,9 @@ struct PictureReader {
     std::variant<std::monostate, BmpHeader, PngHeader> header;
     std::vector<std::uint8_t> header_bytes;
     std::vector<std::uint8_t> band;
-    // The cells' part of an RLE8 or PNG picture once decoded, top row first,
-    // and that memory seen as a file the band reader reads.
+    // The cells' part of a run-length or PNG picture once decoded, top row
+    // first, and that memory seen as a file the band reader reads; for an
+    // uncompressed BMP picture below 8 bits a pixel, the band unpacked.
     std::vector<std::uint8_t> window;
     PictureFile window_file;
     BandReader bands;
