@@ -196,6 +196,22 @@ TEST(BmpDepthTwins, EveryStorageGivesTheRunOfItsEightBitTwin) {
     }
 }
 
+// A picture read in several bands of cell rows, at a column that starts
+// inside a byte.
+TEST(BmpDepthTwins, PicturesOfSeveralBandsGiveTheRunOfTheirEightBitTwin) {
+    std::mt19937 random(31);
+    for (const Variant& variant : kVariants) {
+        if (variant.bits == 8 || variant.rle) {
+            continue;
+        }
+        TwinPicture twin{"wide.bmp", tiled_picture(4104, 136, (1 << variant.bits) - 1, random),
+                         random_colours(16, random), {}, nullptr};
+        std::string jobs = record("wide.bmp", 0, 0, 4104, 136, "whole") + record("wide.bmp", 3, 5, 4093, 121, "inner.bin");
+        RunResult twin_run = expect_twins("4104 x 136", {twin}, variant, jobs, {"inner.bin"});
+        EXPECT_EQ(twin_run.standard_output, "");
+    }
+}
+
 TEST(BmpDepthTwins, FilesCutShortAreRefusedLikeTheirEightBitTwin) {
     std::mt19937 random(77);
     const int width = 27;

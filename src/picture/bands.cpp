@@ -30,6 +30,10 @@ void set_band_cell_rows(BandReader& bands) {
     bands.band_cell_rows = cell_row_bytes == 0 || cell_row_bytes >= kBandBytes ? 1 : kBandBytes / cell_row_bytes;
 }
 
+std::int64_t unpacked_bytes_needed(const BandReader& bands) {
+    return 8 * bands.band_cell_rows * unpacked_row_bytes(bands);
+}
+
 void unpack_row(const std::uint8_t* packed, int bits_per_pixel, int first_bit, std::int64_t pixels,
                 std::uint8_t* out) {
     unsigned mask = (1u << bits_per_pixel) - 1;
@@ -59,14 +63,16 @@ void unpack_bands(BandReader& bands, int bits_per_pixel, int first_bit, std::vec
     bands.first_bit = first_bit;
     bands.unpacked = &unpacked;
     set_band_cell_rows(bands);
+    // Sized here, before anything of the record is written, so that a band
+    // too large for memory refuses the record instead of cutting it off.
+    auto needed = static_cast<std::size_t>(unpacked_bytes_needed(bands));
+    if (unpacked.size() < needed) {
+        unpacked.resize(needed);
+    }
 }
 
 std::int64_t band_bytes_needed(const BandReader& bands) {
     return 8 * bands.band_cell_rows * magnitude(bands.row_step) + row_bytes(bands);
-}
-
-std::int64_t unpacked_bytes_needed(const BandReader& bands) {
-    return 8 * bands.band_cell_rows * unpacked_row_bytes(bands);
 }
 
 Reason band_cell_rows(BandReader& bands, std::int64_t cell_row, const std::uint8_t* (&rows)[8]) {
@@ -88,10 +94,6 @@ Reason band_cell_rows(BandReader& bands, std::int64_t cell_row, const std::uint8
         bands.band_low = low;
         if (bands.bits_per_pixel < 8) {
             std::int64_t pixels = 8 * bands.cell_columns;
-            auto needed = static_cast<std::size_t>(8 * count * pixels);
-            if (bands.unpacked->size() < needed) {
-                bands.unpacked->resize(needed);
-            }
             for (std::int64_t r = 0; r < 8 * count; ++r) {
                 unpack_row(bands.band_bytes + (pixel_row_offset(bands, 8 * cell_row + r) - low), bands.bits_per_pixel,
                            bands.first_bit, pixels, bands.unpacked->data() + r * pixels);

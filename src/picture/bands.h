@@ -43,14 +43,13 @@ void start_bands(BandReader& bands, const PictureFile& file, std::int64_t top_le
 
 // Makes started bands read pixels of `bits_per_pixel` (1, 2 or 4) bits,
 // packed from the high bits of each byte down, whose first lies at
-// `first_bit` of the byte at top_left; each band is unpacked into `unpacked`.
+// `first_bit` of the byte at top_left; each band is unpacked into `unpacked`,
+// which is made large enough for one here (std::bad_alloc when it cannot be).
 void unpack_bands(BandReader& bands, int bits_per_pixel, int first_bit, std::vector<std::uint8_t>& unpacked);
 
-// The buffer sizes a band of `bands` needs, so that they can be made before
-// anything of the record is written: the band as read, and unpacked (0 for
-// 8-bit pixels).
+// The buffer size a band of `bands` needs, so that it can be made before
+// anything of the record is written.
 std::int64_t band_bytes_needed(const BandReader& bands);
-std::int64_t unpacked_bytes_needed(const BandReader& bands);
 
 // The eight pixel rows of `cell_row`, as picture_cell_rows gives them.
 Reason band_cell_rows(BandReader& bands, std::int64_t cell_row, const std::uint8_t* (&rows)[8]);

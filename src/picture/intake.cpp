@@ -122,12 +122,6 @@ Reason prepare_picture(PictureReader& reader, const JobRecord& record, PictureVi
                         reader.band.resize(needed);
                     }
                 }
-                if (reason == Reason::kNone && reader.bands.unpacked != nullptr) {
-                    auto needed = static_cast<std::size_t>(unpacked_bytes_needed(reader.bands));
-                    if (reader.bands.unpacked->size() < needed) {
-                        reader.bands.unpacked->resize(needed);
-                    }
-                }
                 return reason;
             }
         },
