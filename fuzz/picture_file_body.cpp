@@ -297,6 +297,22 @@ const char* take_from_file(const std::string& path, const JobRecord& record, Mem
         broken = convert_checked(record, view, g_behaviour.fault_hit);
     }
     close_picture(*reader);
+    // The same record twice more with the same reader, as later records of a
+    // run: what is kept of the picture (a PNG from the first time, a BMP file
+    // from the second) must give exactly what reading the file again would.
+    for (int again = 0; again < 2 && broken == nullptr && !g_behaviour.fault_hit; ++again) {
+        PictureView view_again;
+        if (open_picture(*reader, path) != Reason::kNone) {
+            return "a picture file taken in before cannot be opened again";
+        }
+        Reason outcome_again = take_in(*reader, record, view_again);
+        if (outcome_again != outcome) {
+            broken = "a picture taken in again gives another verdict";
+        } else if (outcome == Reason::kNone && grid_reads_pixels(view_again.cells)) {
+            broken = check_accepted(whole.outcome == Reason::kNone ? whole : *kept, path, record, view_again);
+        }
+        close_picture(*reader);
+    }
     return broken;
 }
 
