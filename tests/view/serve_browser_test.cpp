@@ -146,6 +146,10 @@ TEST(TileviewServeBrowser, ThePageFollowsOutputTxtWithoutAReload) {
 }
 
 TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
+#if defined(TILECONV_TESTS_UNDER_EMULATOR)
+    GTEST_SKIP() << "under an emulator tileview starts the tileconv beside it as the system would, and this "
+                    "system runs no program of another processor without the emulator in front of it";
+#endif
     if (const char* reason = no_browser()) {
         GTEST_SKIP() << reason;
     }
