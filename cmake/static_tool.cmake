@@ -24,8 +24,21 @@ if(TILECONV_STATIC_TOOL AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TILECONV_
   find_library(TILECONV_SPNG_ARCHIVE NAMES libspng.a HINTS ${tc_deps_lib}
                DOC "The static libspng the fully static tileconv links")
   find_library(TILECONV_ZLIB_ARCHIVE NAMES libz.a DOC "The static zlib the fully static tileconv links")
+  # A static position-independent executable where the toolchain makes one
+  # (its objects compiled as PIE, as Debian's compiler does by default): the
+  # tool's own code then still lands at a random address in every run, as a
+  # dynamic PIE's does, for about 0.1 ms and 3 page faults more than -static.
   include(CheckLinkerFlag)
+  include(CheckCXXSourceCompiles)
   check_linker_flag(CXX -static TILECONV_CAN_LINK_STATIC)
+  check_linker_flag(CXX -static-pie TILECONV_CAN_LINK_STATIC_PIE)
+  check_cxx_source_compiles("#ifndef __PIE__\n#error objects not position-independent\n#endif\nint main() {}"
+                            TILECONV_COMPILES_PIE)
+  if(TILECONV_CAN_LINK_STATIC_PIE AND TILECONV_COMPILES_PIE)
+    set(TILECONV_STATIC_FLAG -static-pie)
+  else()
+    set(TILECONV_STATIC_FLAG -static)
+  endif()
 
   # An archive built from another libspng than the header the reader is
   # compiled with is not used: .ci/install-deps rebuilds it when Debian's
@@ -49,7 +62,8 @@ if(TILECONV_STATIC_TOOL AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TILECONV_
     set(TILECONV_TOOL_FULLY_STATIC ON)
   endif()
   if(TILECONV_TOOL_FULLY_STATIC)
-    message(STATUS "tileconv: linked fully statically (${TILECONV_SPNG_ARCHIVE}, ${TILECONV_ZLIB_ARCHIVE})")
+    message(STATUS "tileconv: linked fully statically, ${TILECONV_STATIC_FLAG} "
+                   "(${TILECONV_SPNG_ARCHIVE}, ${TILECONV_ZLIB_ARCHIVE})")
   else()
     message(STATUS "tileconv: linked dynamically: ${tc_why}")
   endif()
@@ -78,8 +92,12 @@ function(tc_link_statically executable)
     return()
   endif()
   if(TILECONV_TOOL_FULLY_STATIC)
+    # Never with -static-libstdc++ beside -static-pie: gcc wraps that library
+    # in -Bstatic ... -Bdynamic unless -static itself is given, so libc and
+    # libm would be taken shared, in an executable that has no dynamic loader
+    # to load them (it crashes before main).
     set_target_properties(${executable} PROPERTIES TILECONV_FULLY_STATIC ON)
-    target_link_options(${executable} PRIVATE -static)
+    target_link_options(${executable} PRIVATE ${TILECONV_STATIC_FLAG})
     return()
   endif()
   include(CheckLinkerFlag)
