@@ -1,29 +1,31 @@
 # Sourced by .ci/install-deps (Linux, for the fully static tileconv) and by
-# .ci/cross (Windows): builds a static libspng from Debian's own source
-# package of it. Debian ships libspng as a shared library only.
+# .ci/cross (Windows; Linux on arm64): builds a static libspng from Debian's
+# own source package of it. Debian ships libspng as a shared library only.
 #
-#   build_static_spng WORK PREFIX CC AR DESCRIPTION [COMPILER FLAG...]
-#
-# The source comes through an apt configuration of WORK's own: the machine's
-# Debian package entries, copied with their type made deb-src, so only the
-# package registry needs to be reachable and the machine's apt configuration
-# is left as it is. libspng is one C file: compiled with CC and the flags,
-# archived with AR into PREFIX/lib/libspng.a, with PREFIX/include/spng.h and
-# PREFIX/lib/pkgconfig/spng.pc beside it, and PREFIX/libspng.version naming
-# the Debian version it was built from. The version taken is the installed
-# libspng-dev's where the registry still has its source, else the newest.
-# Needs dpkg-dev (apt-get source unpacks with dpkg-source); no root.
+# The source comes through an apt configuration of the work folder's own:
+# the machine's Debian package entries, copied with their type made deb-src,
+# so only the package registry needs to be reachable and the machine's apt
+# configuration is left as it is. libspng is one C file. Needs dpkg-dev
+# (apt-get source unpacks with dpkg-source); no root.
 
 # The Debian version of the libspng PREFIX holds, empty when none.
 static_spng_version() {
   local prefix=$1
-  [ -f "$prefix/lib/libspng.a" ] && [ -f "$prefix/libspng.version" ] && cat "$prefix/libspng.version"
-  return 0
+  if [ -f "$prefix/lib/libspng.a" ] && [ -f "$prefix/libspng.version" ]; then
+    cat "$prefix/libspng.version"
+  fi
 }
 
+#   build_static_spng WORK PREFIX VERSION CC AR DESCRIPTION [COMPILER FLAG...]
+#
+# Fetches libspng's source of Debian version VERSION (the newest where the
+# registry has no such version, or VERSION is empty) into WORK, compiles it
+# with CC and the flags, archives it with AR into PREFIX/lib/libspng.a, with
+# PREFIX/include/spng.h, PREFIX/lib/pkgconfig/spng.pc and
+# PREFIX/libspng.version (the Debian version built) beside it.
 build_static_spng() {
-  local work=$1 prefix=$2 cc=$3 ar=$4 description=$5
-  shift 5
+  local work=$1 prefix=$2 wanted=$3 cc=$4 ar=$5 description=$6
+  shift 6
   local apt=$work/apt
   rm -rf "$apt" && mkdir -p "$apt/parts" "$apt/lists/partial" "$apt/cache/archives/partial" "$apt/source"
   : > "$apt/none.list"
@@ -45,19 +47,18 @@ build_static_spng() {
   local options=(-o "Dir::Etc::SourceList=$apt/none.list" -o "Dir::Etc::SourceParts=$apt/parts"
                  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o APT::Sandbox::User=root)
   apt-get -qq "${options[@]}" update
-  local installed
-  installed=$(dpkg-query -W -f='${Version}' libspng-dev 2>/dev/null || true)
   (
     cd "$apt/source"
-    [ -n "$installed" ] && apt-get -qq "${options[@]}" source "libspng=$installed" >/dev/null 2>&1 && exit 0
-    [ -n "$installed" ] && echo "the registry has no source of libspng $installed, the installed libspng-dev's;" \
-                                "taking its newest (an upgrade of libspng-dev brings the two in step)" >&2
+    [ -n "$wanted" ] && apt-get -qq "${options[@]}" source "libspng=$wanted" >/dev/null 2>&1 && exit 0
+    [ -n "$wanted" ] && echo "the registry has no source of libspng $wanted, the installed libspng-dev's;" \
+                             "taking its newest (an upgrade of libspng-dev brings the two in step)" >&2
     apt-get -qq "${options[@]}" source libspng >/dev/null
   )
   local dsc source version
   dsc=$(find "$apt/source" -maxdepth 1 -name 'libspng_*.dsc' | head -n 1)
   source=$(find "$apt/source" -mindepth 1 -maxdepth 1 -type d -name 'libspng-*' | head -n 1)
-  version=$(sed -nE 's/^Version: *//p' "$dsc")
+  version=""
+  [ -n "$dsc" ] && version=$(sed -nE 's/^Version: *//p' "$dsc")
   if [ -z "$source" ] || [ -z "$version" ]; then
     echo "apt-get source libspng gave no source folder in $apt/source" >&2
     return 1
@@ -80,4 +81,28 @@ Cflags: -I\${includedir} -DSPNG_STATIC
 PC
   echo "$version" > "$prefix/libspng.version"
   rm -rf "$apt" "$work/spng.o"
+}
+
+#   static_spng_for_linux ROOT DEBIAN_ARCH CC AR
+#
+# The static libspng that the fully static tileconv links, for Debian
+# architecture DEBIAN_ARCH (amd64, arm64), in ROOT/deps/<multiarch>/, where
+# cmake/static_tool.cmake looks for it: built from the source of the
+# installed libspng-dev of that architecture where missing or of another
+# version, else left as it is, quietly. Compiled as Debian compiles its own:
+# hardened, and without libspng's processor-specific filters (enable_opt=false
+# in Debian's build).
+static_spng_for_linux() {
+  local root=$1 arch=$2 cc=$3 ar=$4
+  local multiarch installed prefix
+  multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH -a "$arch" 2>/dev/null)
+  installed=$(dpkg-query -W -f='${Version}' "libspng-dev:$arch")
+  prefix=$root/deps/$multiarch
+  [ "$(static_spng_version "$prefix")" = "$installed" ] && return 0
+  echo "building a static libspng $installed from Debian's source package into deps/$multiarch" >&2
+  local work=$root/deps/work-$multiarch
+  rm -rf "$work" && mkdir -p "$work"
+  build_static_spng "$work" "$prefix" "$installed" "$cc" "$ar" "built static for the fully static tileconv" \
+    -O2 -fstack-protector-strong -D_FORTIFY_SOURCE=2 -DSPNG_DISABLE_OPT
+  rm -rf "$work"
 }
