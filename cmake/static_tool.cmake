@@ -14,7 +14,7 @@
 #
 # Only tileconv: tileview and the tests keep the shared libraries (static
 # glibc cannot look names up through the system's name services, which
-# tileview may come to need). The libraries are shared by all of them, so
+# tileview's HTTP server, --serve, may need). The libraries are shared by all of them, so
 # the choice is made where an executable is linked: tc_png_libraries names
 # the archives for a target whose TILECONV_FULLY_STATIC property is true and
 # the usual libspng and zlib for every other, itself included.

@@ -1,9 +1,12 @@
 // BMP files mutated field by field: the picture's size (its pixels laid out
-// again to match), its orientation, the information header's and the colour
-// table's lengths, depth and compression (converting between plain rows and
-// RLE8), the RLE8 codes themselves; then written with the file size, pixel
-// offset, header size and image size agreeing with the parts, or with one
-// field left wrong on purpose, or cut.
+// again to match), its orientation, the information header's length (the
+// OS/2 headers of 12 and 16 bytes among them, the fields and colour table
+// written again in their form) and the colour table's, depth (1, 2, 4 or 8
+// bits laid out again, or a depth the tool refuses) and compression
+// (converting between plain rows, RLE8 and RLE4), the run-length codes
+// themselves; then written with the file size, pixel offset, header size and
+// image size agreeing with the parts, or with one field left wrong on
+// purpose, or cut.
 #include <algorithm>
 #include <cstdlib>
 
@@ -17,6 +20,8 @@ namespace {
 
 constexpr std::size_t kFileHeader = 14;
 constexpr std::size_t kMinInfo = 40;
+constexpr std::size_t kCoreInfo = 12;   // OS/2: 16-bit sizes, 3-byte colour entries
+constexpr std::size_t kShortOs2Info = 16;  // OS/2 2.x: the first 16 bytes of the 40
 // Offsets in the information header.
 constexpr std::size_t kWidth = 4;
 constexpr std::size_t kHeight = 8;
@@ -24,6 +29,9 @@ constexpr std::size_t kDepth = 14;
 constexpr std::size_t kCompression = 16;
 constexpr std::size_t kImageSize = 20;
 constexpr std::size_t kColoursUsed = 32;
+constexpr std::size_t kCoreWidth = 4;
+constexpr std::size_t kCoreHeight = 6;
+constexpr std::size_t kCoreDepth = 10;
 // Pixels laid out again only up to this many, so that one mutation stays quick.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 20;
 
@@ -34,12 +42,14 @@ struct BmpParts {
     std::string pixels;  // from the pixel offset to the end of the file
 };
 
+bool is_info_size(std::size_t size) { return size == kCoreInfo || size == kShortOs2Info || size >= kMinInfo; }
+
 bool split_bmp(std::string_view bytes, BmpParts& bmp) {
-    if (bytes.size() < kFileHeader + kMinInfo) {
+    if (bytes.size() < kFileHeader + 4) {
         return false;
     }
     std::size_t info = get_le32(bytes, 14);
-    if (info < kMinInfo || info > bytes.size() - kFileHeader) {
+    if (!is_info_size(info) || info > bytes.size() - kFileHeader) {
         return false;
     }
     std::size_t table_at = kFileHeader + info;
@@ -59,49 +69,97 @@ std::string join_bmp(BmpParts bmp) {
     put_le32(bmp.file_header, 2, static_cast<std::uint32_t>(offset + bmp.pixels.size()));
     put_le32(bmp.file_header, 10, static_cast<std::uint32_t>(offset));
     put_le32(bmp.info, 0, static_cast<std::uint32_t>(bmp.info.size()));
-    put_le32(bmp.info, kImageSize, static_cast<std::uint32_t>(bmp.pixels.size()));
+    if (bmp.info.size() >= kMinInfo) {
+        put_le32(bmp.info, kImageSize, static_cast<std::uint32_t>(bmp.pixels.size()));
+    }
     return bmp.file_header + bmp.info + bmp.table + bmp.pixels;
 }
 
-std::int32_t width_of(const BmpParts& bmp) { return static_cast<std::int32_t>(get_le32(bmp.info, kWidth)); }
-std::int32_t height_of(const BmpParts& bmp) { return static_cast<std::int32_t>(get_le32(bmp.info, kHeight)); }
-bool is_rle8(const BmpParts& bmp) { return get_le32(bmp.info, kCompression) == 1; }
+bool is_core(const BmpParts& bmp) { return bmp.info.size() == kCoreInfo; }
+std::size_t entry_size(const BmpParts& bmp) { return is_core(bmp) ? 3 : 4; }
 
-// Top-down made bottom-up and back.
-void turn_height(BmpParts& bmp) { put_le32(bmp.info, kHeight, 0u - get_le32(bmp.info, kHeight)); }
+std::int32_t width_of(const BmpParts& bmp) {
+    return is_core(bmp) ? get_le16(bmp.info, kCoreWidth) : static_cast<std::int32_t>(get_le32(bmp.info, kWidth));
+}
+std::int32_t height_of(const BmpParts& bmp) {
+    return is_core(bmp) ? get_le16(bmp.info, kCoreHeight) : static_cast<std::int32_t>(get_le32(bmp.info, kHeight));
+}
+std::uint16_t depth_of(const BmpParts& bmp) { return get_le16(bmp.info, is_core(bmp) ? kCoreDepth : kDepth); }
+std::uint32_t compression_of(const BmpParts& bmp) {
+    return bmp.info.size() >= kMinInfo ? get_le32(bmp.info, kCompression) : 0;
+}
+bool is_rle(const BmpParts& bmp) { return compression_of(bmp) == 1 || compression_of(bmp) == 2; }
+bool is_rle4(const BmpParts& bmp) { return compression_of(bmp) == 2; }
 
-std::int64_t stride_of(std::int64_t width) { return (width + 3) / 4 * 4; }
+// A width and height that the 12-byte header holds are cut to 16 bits.
+void set_extent(BmpParts& bmp, std::int32_t width, std::int32_t height) {
+    if (is_core(bmp)) {
+        put_le16(bmp.info, kCoreWidth, static_cast<std::uint16_t>(width));
+        put_le16(bmp.info, kCoreHeight, static_cast<std::uint16_t>(height < 0 ? -height : height));
+        return;
+    }
+    put_le32(bmp.info, kWidth, static_cast<std::uint32_t>(width));
+    put_le32(bmp.info, kHeight, static_cast<std::uint32_t>(height));
+}
 
-// The picture's pixels, `width` bytes a row in stored order (bottom row
-// first unless top-down), from plain rows or RLE8 codes; empty when the size
-// is out of reach.
+void set_depth(BmpParts& bmp, std::uint16_t depth) { put_le16(bmp.info, is_core(bmp) ? kCoreDepth : kDepth, depth); }
+
+// Top-down made bottom-up and back; the 12-byte header has no top-down.
+void turn_height(BmpParts& bmp) {
+    if (!is_core(bmp)) {
+        put_le32(bmp.info, kHeight, 0u - get_le32(bmp.info, kHeight));
+    }
+}
+
+// Bits a stored pixel takes: the depth when pixels are laid out at it, else
+// a byte.
+int pixel_bits(const BmpParts& bmp) {
+    std::uint16_t depth = depth_of(bmp);
+    return depth == 1 || depth == 2 || depth == 4 ? depth : 8;
+}
+
+std::int64_t stride_of(std::int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }
+
+// The picture's pixels, one index a byte, `width` bytes a row in stored
+// order (bottom row first unless top-down), from plain rows of the depth or
+// run-length codes; empty when the size is out of reach.
 std::string stored_pixels(const BmpParts& bmp) {
     std::int64_t width = width_of(bmp);
     std::int64_t height = std::abs(static_cast<std::int64_t>(height_of(bmp)));
     if (width <= 0 || width * height > kMaxPixels) {
         return {};
     }
-    if (is_rle8(bmp)) {
+    if (is_rle(bmp)) {
         auto data = reinterpret_cast<const std::uint8_t*>(bmp.pixels.data());
-        std::vector<std::uint8_t> decoded = decode_rle8(data, bmp.pixels.size(), width, height);
+        std::vector<std::uint8_t> decoded = decode_rle(compression_of(bmp), data, bmp.pixels.size(), width, height);
         return std::string(decoded.begin(), decoded.end());
     }
-    std::string pixels;
+    int bits = pixel_bits(bmp);
+    std::string pixels(static_cast<std::size_t>(width * height), '\0');
     for (std::int64_t row = 0; row < height; ++row) {
-        std::size_t at = static_cast<std::size_t>(row * stride_of(width));
-        std::string line = at < bmp.pixels.size() ? bmp.pixels.substr(at, static_cast<std::size_t>(width)) : "";
-        line.resize(static_cast<std::size_t>(width), '\0');
-        pixels += line;
+        std::int64_t at = row * stride_of(width, bits);
+        for (std::int64_t x = 0; x < width; ++x) {
+            std::int64_t byte = at + x * bits / 8;
+            if (byte >= static_cast<std::int64_t>(bmp.pixels.size())) {
+                break;
+            }
+            int shift = 8 - bits - static_cast<int>(x * bits % 8);
+            pixels[static_cast<std::size_t>(row * width + x)] =
+                static_cast<char>((static_cast<std::uint8_t>(bmp.pixels[static_cast<std::size_t>(byte)]) >> shift) &
+                                  ((1 << bits) - 1));
+        }
     }
     return pixels;
 }
 
-// RLE8 codes for stored rows: runs, or literals where runs are short, and
-// zeros skipped with moves (right, or right and up) or left to line ends.
+// RLE8 or RLE4 codes for stored rows: runs (at 4 bits sometimes of two
+// alternating values), or literals where runs are short, and zeros skipped
+// with moves (right, or right and up) or left to line ends.
 class RleWriter {
 public:
-    RleWriter(const std::string& pixels, std::int64_t width, std::int64_t height, Chooser& choose)
-        : pixels_(pixels), width_(width), height_(height), literals_(choose.one_in(2)), moves_(choose.one_in(2)) {}
+    RleWriter(const std::string& pixels, std::int64_t width, std::int64_t height, bool four_bits, Chooser& choose)
+        : pixels_(pixels), width_(width), height_(height), four_bits_(four_bits), literals_(choose.one_in(2)),
+          moves_(choose.one_in(2)), pairs_(four_bits && choose.one_in(2)) {}
 
     std::string write(bool end_code) {
         while (row_ < height_) {
@@ -124,7 +182,8 @@ public:
 
 private:
     std::uint8_t at(std::int64_t row, std::int64_t column) const {
-        return static_cast<std::uint8_t>(pixels_[static_cast<std::size_t>(row * width_ + column)]);
+        auto index = static_cast<std::uint8_t>(pixels_[static_cast<std::size_t>(row * width_ + column)]);
+        return four_bits_ ? index & 0x0F : index;
     }
 
     // The first pixel from here on (counted through the rows) that is not 0.
@@ -171,10 +230,30 @@ private:
         return n;
     }
 
+    // Pixels from `column` on that alternate between two values (at least
+    // two pixels are left on the row).
+    std::int64_t pair_length(std::int64_t column) const {
+        std::int64_t n = 2;
+        while (column + n < width_ && n < 255 && at(row_, column + n) == at(row_, column + n - 2)) {
+            ++n;
+        }
+        return n;
+    }
+
     void put_codes() {
         std::int64_t run = run_length(column_);
+        if (pairs_ && column_ + 1 < width_) {
+            std::int64_t pair = pair_length(column_);
+            if (pair >= 3 && pair > run) {
+                out_ += std::string{static_cast<char>(pair),
+                                    static_cast<char>(at(row_, column_) << 4 | at(row_, column_ + 1))};
+                column_ += pair;
+                return;
+            }
+        }
         if (!literals_ || run >= 3) {
-            out_ += std::string{static_cast<char>(run), static_cast<char>(at(row_, column_))};
+            std::uint8_t index = at(row_, column_);
+            out_ += std::string{static_cast<char>(run), static_cast<char>(four_bits_ ? index << 4 | index : index)};
             column_ += run;
             return;
         }
@@ -183,13 +262,25 @@ private:
             ++count;
         }
         if (count < 3) {  // a literal needs three pixels; fewer are escape codes
-            out_ += std::string{1, static_cast<char>(at(row_, column_))};
+            std::uint8_t index = at(row_, column_);
+            out_ += std::string{1, static_cast<char>(four_bits_ ? index << 4 : index)};
             column_ += 1;
             return;
         }
         out_ += std::string{'\0', static_cast<char>(count)};
-        out_ += pixels_.substr(static_cast<std::size_t>(row_ * width_ + column_), static_cast<std::size_t>(count));
-        if (count % 2 != 0) {
+        std::string values;
+        for (std::int64_t i = 0; i < count; ++i) {
+            std::uint8_t index = at(row_, column_ + i);
+            if (!four_bits_) {
+                values += static_cast<char>(index);
+            } else if (i % 2 == 0) {
+                values += static_cast<char>(index << 4);
+            } else {
+                values.back() = static_cast<char>(values.back() | index);
+            }
+        }
+        out_ += values;
+        if (values.size() % 2 != 0) {
             out_ += '\0';
         }
         column_ += count;
@@ -198,31 +289,40 @@ private:
     const std::string& pixels_;
     std::int64_t width_;
     std::int64_t height_;
+    bool four_bits_;
     bool literals_;
     bool moves_;
+    bool pairs_;
     std::int64_t row_ = 0;
     std::int64_t column_ = 0;
     std::int64_t next_non_zero_ = -1;
     std::string out_;
 };
 
-// Writes `pixels` (stored rows of the picture's width) as the pixel data:
-// plain rows padded to four bytes, or RLE8 codes.
+// Writes `pixels` (stored rows of the picture's width, one index a byte) as
+// the pixel data: plain rows of the depth padded to four bytes, or RLE8 or
+// RLE4 codes.
 void set_stored_pixels(BmpParts& bmp, const std::string& pixels, Chooser& choose) {
     std::int64_t width = width_of(bmp);
     std::int64_t height = std::abs(static_cast<std::int64_t>(height_of(bmp)));
     if (width <= 0 || width * height > kMaxPixels) {
         return;  // the pixels left as they are
     }
-    if (is_rle8(bmp)) {
-        bmp.pixels = RleWriter(pixels, width, height, choose).write(!choose.one_in(8));
+    if (is_rle(bmp)) {
+        bmp.pixels = RleWriter(pixels, width, height, is_rle4(bmp), choose).write(!choose.one_in(8));
         return;
     }
-    bmp.pixels.clear();
+    int bits = pixel_bits(bmp);
+    std::int64_t stride = stride_of(width, bits);
+    bmp.pixels.assign(static_cast<std::size_t>(stride * height), '\0');
     for (std::int64_t row = 0; row < height; ++row) {
-        std::string line = pixels.substr(static_cast<std::size_t>(row * width), static_cast<std::size_t>(width));
-        line.resize(static_cast<std::size_t>(stride_of(width)), '\0');
-        bmp.pixels += line;
+        for (std::int64_t x = 0; x < width && row * width + x < static_cast<std::int64_t>(pixels.size()); ++x) {
+            unsigned index = static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(row * width + x)]) &
+                             ((1u << bits) - 1);
+            char& byte = bmp.pixels[static_cast<std::size_t>(row * stride + x * bits / 8)];
+            byte = static_cast<char>(static_cast<unsigned>(static_cast<std::uint8_t>(byte)) |
+                                     index << (8 - bits - static_cast<int>(x * bits % 8)));
+        }
     }
 }
 
@@ -266,39 +366,95 @@ void mutate_size(BmpParts& bmp, Chooser& choose) {
     if (static_cast<std::int64_t>(width) * rows > kMaxPixels) {
         rows = 1;
     }
-    put_le32(bmp.info, kWidth, static_cast<std::uint32_t>(width));
-    put_le32(bmp.info, kHeight, static_cast<std::uint32_t>(top_down ? -rows : rows));
+    set_extent(bmp, width, top_down ? -rows : rows);
     set_stored_pixels(bmp, fill_to(pixels, static_cast<std::int64_t>(width) * rows), choose);
 }
 
+// Another form of information header: a longer or shorter Windows one, or
+// one of the OS/2 headers of 12 and 16 bytes, with the picture's size, depth
+// and colours written again in its form and the pixels laid out again
+// (plain rows when the header has no compression field).
 void mutate_info_size(BmpParts& bmp, Chooser& choose) {
-    constexpr std::size_t kSizes[] = {40, 52, 56, 64, 108, 124};
+    constexpr std::size_t kSizes[] = {12, 16, 40, 52, 56, 64, 108, 124, 12, 16};
     std::size_t size = choose.one_in(4) ? kMinInfo + choose.below(100) : choose.pick(kSizes);
-    bmp.info.resize(size, '\0');
+    std::string pixels = stored_pixels(bmp);
+    std::int32_t width = width_of(bmp);
+    std::int32_t height = height_of(bmp);
+    std::uint16_t depth = depth_of(bmp);
+    std::uint32_t compression = compression_of(bmp);
+    std::size_t old_entry = entry_size(bmp);
+    if (size == kCoreInfo || bmp.info.size() == kCoreInfo) {
+        bmp.info.assign(std::max(size, std::size_t{4}), '\0');
+    } else {
+        bmp.info.resize(size, '\0');
+    }
+    put_le32(bmp.info, 0, static_cast<std::uint32_t>(size));
+    set_extent(bmp, width, height);
+    set_depth(bmp, depth);
+    if (size >= kMinInfo) {
+        put_le32(bmp.info, kCompression, compression);
+    }
+    std::size_t new_entry = entry_size(bmp);
+    if (new_entry != old_entry) {
+        std::string table;
+        for (std::size_t at = 0; at + old_entry <= bmp.table.size(); at += old_entry) {
+            table += bmp.table.substr(at, 3) + std::string(new_entry - 3, '\0');
+        }
+        bmp.table = table;
+    }
+    if (!pixels.empty() && (is_core(bmp) || height < 0 || compression != compression_of(bmp))) {
+        set_stored_pixels(bmp, pixels, choose);
+    }
 }
 
 void mutate_table(BmpParts& bmp, Chooser& choose) {
     constexpr std::size_t kEntries[] = {0, 1, 2, 15, 16, 17, 256};
     std::size_t entries = choose.pick(kEntries);
     std::size_t old = bmp.table.size();
-    bmp.table.resize(choose.one_in(8) ? 4 * entries + 1 + choose.below(3) : 4 * entries);
+    std::size_t entry = entry_size(bmp);
+    bmp.table.resize(choose.one_in(8) ? entry * entries + 1 + choose.below(3) : entry * entries);
     for (std::size_t i = old; i < bmp.table.size(); ++i) {
         bmp.table[i] = static_cast<char>(choose.any_byte());
     }
-    put_le32(bmp.info, kColoursUsed, choose.one_in(2) ? 0 : static_cast<std::uint32_t>(entries));
+    if (bmp.info.size() >= kMinInfo) {
+        put_le32(bmp.info, kColoursUsed, choose.one_in(2) ? 0 : static_cast<std::uint32_t>(entries));
+    }
 }
 
-// Plain rows to RLE8 codes or back, or a compression the tool does not read.
+// Plain rows to run-length codes (RLE4 at 4 bits, else mostly RLE8) or back,
+// or a compression the tool does not read. A header without a compression
+// field grows to 40 bytes first.
 void mutate_compression(BmpParts& bmp, Chooser& choose) {
-    constexpr std::uint32_t kOthers[] = {2, 3, 4, 5, 6, 0xFFFFFFFF};
+    constexpr std::uint32_t kOthers[] = {3, 4, 5, 6, 0xFFFFFFFF};
+    if (bmp.info.size() < kMinInfo) {
+        std::string pixels = stored_pixels(bmp);
+        std::int32_t width = width_of(bmp);
+        std::int32_t height = height_of(bmp);
+        std::uint16_t depth = depth_of(bmp);
+        if (is_core(bmp)) {
+            std::string table;
+            for (std::size_t at = 0; at + 3 <= bmp.table.size(); at += 3) {
+                table += bmp.table.substr(at, 3) + std::string(1, '\0');
+            }
+            bmp.table = table;
+        }
+        bmp.info.assign(kMinInfo, '\0');
+        put_le32(bmp.info, 0, static_cast<std::uint32_t>(kMinInfo));
+        set_extent(bmp, width, height);
+        set_depth(bmp, depth);
+        set_stored_pixels(bmp, pixels, choose);
+    }
     if (choose.one_in(4)) {
-        put_le32(bmp.info, kCompression, choose.pick(kOthers));
+        // Run-length codes at the other kind's depth, or a kind not read.
+        std::uint32_t other = depth_of(bmp) == 4 ? 1 : 2;
+        put_le32(bmp.info, kCompression, choose.one_in(3) ? other : choose.pick(kOthers));
         return;
     }
     std::string pixels = stored_pixels(bmp);
-    put_le32(bmp.info, kCompression, is_rle8(bmp) ? 0 : 1);
-    if (is_rle8(bmp) && height_of(bmp) < 0 && !choose.one_in(4)) {
-        // RLE8 is stored bottom-up: the rows turned over.
+    bool four_bits = depth_of(bmp) == 4 ? !choose.one_in(8) : choose.one_in(8);
+    put_le32(bmp.info, kCompression, is_rle(bmp) ? 0 : four_bits ? 2 : 1);
+    if (is_rle(bmp) && height_of(bmp) < 0 && !choose.one_in(4)) {
+        // Run-length data is stored bottom-up: the rows turned over.
         std::int64_t width = width_of(bmp);
         std::string turned;
         for (std::size_t at = pixels.size(); width > 0 && at >= static_cast<std::size_t>(width);
@@ -311,16 +467,23 @@ void mutate_compression(BmpParts& bmp, Chooser& choose) {
     set_stored_pixels(bmp, pixels, choose);
 }
 
+// A new depth: mostly one the tool reads, the plain pixels laid out again
+// at it (indices cut to it); sometimes the field alone.
 void mutate_depth(BmpParts& bmp, Chooser& choose) {
-    constexpr std::uint16_t kDepths[] = {8, 8, 1, 4, 16, 24, 32, 0, 9};
-    put_le16(bmp.info, kDepth, choose.pick(kDepths));
+    constexpr std::uint16_t kDepths[] = {8, 8, 1, 2, 4, 4, 16, 24, 32, 0, 9};
+    std::string pixels = stored_pixels(bmp);
+    set_depth(bmp, choose.pick(kDepths));
+    if (!is_rle(bmp) && !pixels.empty() && !choose.one_in(4)) {
+        set_stored_pixels(bmp, pixels, choose);
+    }
 }
 
-// One RLE8 code inserted at a code boundary: a move, a line end, an end of
-// picture, or a literal of an odd length.
+// One run-length code inserted at a code boundary: a move, a line end, an
+// end of picture, or a literal of an odd length.
 void mutate_rle_codes(BmpParts& bmp, Chooser& choose) {
     std::vector<std::size_t> boundaries = {0};
     std::string_view data = bmp.pixels;
+    bool four_bits = is_rle4(bmp);
     for (std::size_t at = 0; at + 2 <= data.size();) {
         auto first = static_cast<std::uint8_t>(data[at]);
         auto second = static_cast<std::uint8_t>(data[at + 1]);
@@ -328,7 +491,8 @@ void mutate_rle_codes(BmpParts& bmp, Chooser& choose) {
         if (first == 0 && second == 2) {
             at += 2;
         } else if (first == 0 && second > 2) {
-            at += second + (second & 1);
+            std::size_t bytes = four_bits ? (second + 1u) / 2 : second;
+            at += bytes + (bytes & 1);
         }
         boundaries.push_back(std::min(at, data.size()));
     }
@@ -345,7 +509,8 @@ void mutate_rle_codes(BmpParts& bmp, Chooser& choose) {
             code = std::string("\0\1", 2);
             break;
         default:
-            code = std::string{'\0', '\3', '\1', '\2', '\3'} + (choose.one_in(2) ? std::string(1, '\0') : "");
+            code = four_bits ? std::string{'\0', '\3', '\x12', '\x30'}
+                             : std::string{'\0', '\3', '\1', '\2', '\3'} + (choose.one_in(2) ? std::string(1, '\0') : "");
             break;
     }
     bmp.pixels.insert(at, code);
@@ -366,16 +531,19 @@ void mutate_bytes_of(std::string& part, std::size_t grow, std::size_t least, Byt
 // One field of the written file set to an edge value, its sizes left as
 // they are; or the file cut.
 std::string break_framing(const std::string& file, Chooser& choose) {
-    constexpr std::size_t kFields[] = {2, 10, 14, 18, 22, 30, 34, 46};
+    constexpr std::size_t kFields[] = {2, 10, 14, 18, 22, 30, 34, 46, 20, 24};
     const std::uint32_t size = static_cast<std::uint32_t>(file.size());
-    const std::uint32_t kValues[] = {0, 1, 14, 53, 54, 118, size - 1, size, size + 1, 0x7FFF, 0xFFFF,
-                                     0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF8};
+    const std::uint32_t kValues[] = {0, 1, 12, 14, 16, 25, 26, 29, 30, 53, 54, 118, size - 1, size, size + 1,
+                                     0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF8};
     std::string out = file;
     if (choose.one_in(4)) {
         out.resize(choose.below(out.size() + 1));
         return out;
     }
-    put_le32(out, choose.pick(kFields), choose.pick(kValues));
+    std::size_t field = choose.pick(kFields);
+    if (field + 4 <= out.size()) {
+        put_le32(out, field, choose.pick(kValues));
+    }
     return out;
 }
 
@@ -411,14 +579,14 @@ std::string mutate_bmp(std::string_view bytes_in, std::size_t max_size, Chooser&
         case 6:
             if (choose.one_in(3)) {
                 mutate_depth(bmp, choose);
-            } else if (is_rle8(bmp)) {
+            } else if (is_rle(bmp)) {
                 mutate_rle_codes(bmp, choose);
             } else {
                 mutate_bytes_of(bmp.pixels, 0, 0, bytes);
             }
             break;
         case 7:
-            mutate_bytes_of(bmp.info, 0, kMinInfo, bytes);
+            mutate_bytes_of(bmp.info, 0, std::min(bmp.info.size(), kMinInfo), bytes);
             break;
         default:
             framing = Framing::kBroken;

@@ -98,6 +98,19 @@ std::string rle8_with_escapes() {
     return bytes;
 }
 
+// RLE4 codes of every kind: a run of two alternating values, an odd-length
+// literal, a move, an end of line, a run past the row, the end.
+std::string rle4_with_escapes() {
+    Picture picture = testkit::blank_picture(16, 16);
+    BmpOptions options;
+    options.bits_per_pixel = 4;
+    options.rle_data = std::string("\x05\x4C\x00\x05\x12\x34\x50\x00", 8);  // run of 5, literal of 5
+    options.rle_data += std::string("\x00\x02\x02\x03", 4);                    // delta 2 right, 3 up
+    options.rle_data += std::string("\x08\xEE\x00\x00", 4);                    // run of 8, end of line
+    options.rle_data += std::string("\xFF\x71\x00\x01", 4);                    // a run past the row, end
+    return testkit::bmp_bytes(picture, options);
+}
+
 // A greyscale PNG (no palette) of the cells: a picture of the wrong kind.
 std::string grey_png(const Picture& cells) {
     std::vector<testkit::PngChunk> chunks;
@@ -133,12 +146,37 @@ std::vector<std::pair<std::string, std::string>> bmp_faults(const Picture& cells
     testkit::put_u32(rle4, 30, 2);
     std::string rle8_top_down = testkit::bmp_bytes(cells, rle);
     testkit::put_u32(rle8_top_down, 22, static_cast<std::uint32_t>(-16));
+    BmpOptions four;
+    four.bits_per_pixel = 4;
+    four.rle4 = true;
+    std::string rle4_top_down = testkit::bmp_bytes(cells, four);
+    testkit::put_u32(rle4_top_down, 22, static_cast<std::uint32_t>(-16));
+    four.rle_data = std::string("\x04\x56\x00\x07\x12\x34", 6);
+    std::string rle4_cut = testkit::bmp_bytes(cells, four);
+    four.rle4 = false;
+    four.rle_data.clear();
+    four.rle8 = true;
+    std::string rle8_at_depth4 = testkit::bmp_bytes(cells, four);
+    BmpOptions os2;
+    os2.info_header_size = 12;
+    std::string core = testkit::bmp_bytes(cells, os2);
+    std::string core24 = core;
+    testkit::put_u16(core24, 24, 24);
+    os2.info_header_size = 16;
+    os2.bits_per_pixel = 2;
+    std::string os2_16 = testkit::bmp_bytes(cells, os2);
     return {
         {"rle4", rle4},
         {"rle8_top_down", rle8_top_down},
         // A move whose offsets are missing, a literal run the data stops in.
         {"rle8_cut_in_move", rle8_with_codes(std::string("\x04\x05\x00\x02\x03", 5))},
         {"rle8_cut_in_literal", rle8_with_codes(std::string("\x04\x05\x00\x07\x01\x02\x03", 7))},
+        {"rle4_top_down", rle4_top_down},
+        {"rle8_at_depth4", rle8_at_depth4},
+        {"rle4_cut_in_literal", rle4_cut},
+        {"os2_12_cut_in_header", core.substr(0, 25)},
+        {"os2_12_depth24", core24},
+        {"os2_16_cut_in_pixels", os2_16.substr(0, os2_16.size() - 3)},
     };
 }
 
@@ -254,6 +292,25 @@ int main(int argc, char** argv) {
     rle.rle8 = true;
     BmpOptions four_bit;
     four_bit.bits_per_pixel = 4;
+    BmpOptions true_colour;
+    true_colour.bits_per_pixel = 24;
+    BmpOptions one_bit;
+    one_bit.bits_per_pixel = 1;
+    BmpOptions two_bit_top_down;
+    two_bit_top_down.bits_per_pixel = 2;
+    two_bit_top_down.top_down = true;
+    BmpOptions rle4;
+    rle4.bits_per_pixel = 4;
+    rle4.rle4 = true;
+    BmpOptions core4;
+    core4.info_header_size = 12;
+    core4.bits_per_pixel = 4;
+    BmpOptions core8;
+    core8.info_header_size = 12;
+    BmpOptions os2_16_one_bit;
+    os2_16_one_bit.info_header_size = 16;
+    os2_16_one_bit.bits_per_pixel = 1;
+    os2_16_one_bit.top_down = true;
 
     std::string plain = testkit::bmp_bytes(cells);
     std::string odd_width = testkit::bmp_bytes(stripes(10, 8));
@@ -268,9 +325,18 @@ int main(int argc, char** argv) {
         testkit::bmp_bytes(stripes(24, 16), rle),
         testkit::bmp_bytes(cells, four_bit),
         plain.substr(0, plain.size() - 1),
+        testkit::bmp_bytes(stripes(10, 8), one_bit),
+        testkit::bmp_bytes(cells, two_bit_top_down),
+        testkit::bmp_bytes(stripes(24, 16), rle4),
+        rle4_with_escapes(),
+        testkit::bmp_bytes(cells, core4),
+        testkit::bmp_bytes(stripes(10, 8), core8),
+        testkit::bmp_bytes(cells, os2_16_one_bit),
     };
     const char* bitmap_names[] = {"bottom_up", "top_down",  "header108", "header124", "rle8",
-                                  "rle8_escapes", "width10", "rle8_24x16", "depth4", "cut_short"};
+                                  "rle8_escapes", "width10", "rle8_24x16", "depth4", "cut_short",
+                                  "depth1_width10", "depth2_top_down", "rle4_24x16", "rle4_escapes",
+                                  "os2_12_depth4", "os2_12_width10", "os2_16_depth1_top_down"};
 
     int n = 0;
     for (const std::string& bitmap : bitmaps) {
@@ -329,6 +395,14 @@ int main(int argc, char** argv) {
         {"rle8_escapes", rle8_with_escapes()},
         {"png8", testkit::png_bytes(cells, png_pieces)},
         {"png2_adam7", testkit::png_bytes(two_bit_stripes, png_two_bits)},
+        {"depth4", testkit::bmp_bytes(cells, four_bit)},
+        {"rle4_escapes", rle4_with_escapes()},
+        {"os2_12_depth1", testkit::bmp_bytes(cells, [] {
+             BmpOptions options;
+             options.info_header_size = 12;
+             options.bits_per_pixel = 1;
+             return options;
+         }())},
     };
     struct {
         const char* name;
@@ -380,7 +454,7 @@ int main(int argc, char** argv) {
         whole_run("a.bmp 0 0 16 16 stage1.bin\nb.bmp 8 0 8 16 other.bin\n", plain,
                   testkit::bmp_bytes(cells, v5)));
     put("whole_run", "rejections",
-        whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 9 0 8 8 z\n", testkit::bmp_bytes(cells, four_bit),
+        whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 9 0 8 8 z\n", testkit::bmp_bytes(cells, true_colour),
                   odd_width.substr(0, 40)));
     testkit::PngOptions png_interlaced;
     png_interlaced.interlaced = true;

@@ -131,8 +131,9 @@ const char* compare_views(PictureView& from_file, PictureView& from_memory) {
     return nullptr;
 }
 
-// An RLE8 record's decoded cells against the whole picture decoded at once.
-const char* check_rle8_window(const LoadedBitmap& bitmap, const JobRecord& record, PictureView& view) {
+// A run-length record's decoded cells against the whole picture decoded at
+// once.
+const char* check_rle_window(const LoadedBitmap& bitmap, const JobRecord& record, PictureView& view) {
     const BmpHeader& header = bitmap.header;
     std::int64_t width = header.width;
     std::int64_t height = picture_height(header);
@@ -141,7 +142,7 @@ const char* check_rle8_window(const LoadedBitmap& bitmap, const JobRecord& recor
     }
     std::size_t start = std::min<std::size_t>(header.pixel_data_offset, bitmap.bytes.size());
     std::vector<std::uint8_t> whole =
-        decode_rle8(bitmap.bytes.data() + start, bitmap.bytes.size() - start, width, height);
+        decode_rle(header.compression, bitmap.bytes.data() + start, bitmap.bytes.size() - start, width, height);
     for (std::int64_t cell_row = 0; cell_row < view.cells.rows; ++cell_row) {
         const std::uint8_t* rows[8];
         if (picture_cell_rows(view, cell_row, rows) != Reason::kNone) {
@@ -151,7 +152,33 @@ const char* check_rle8_window(const LoadedBitmap& bitmap, const JobRecord& recor
             std::int64_t stored_row = height - 1 - (record.y + 8 * cell_row + r);
             const std::uint8_t* expected = whole.data() + stored_row * width + record.x;
             if (std::memcmp(rows[r], expected, static_cast<std::size_t>(8 * view.cells.columns)) != 0) {
-                return "an RLE8 record's cells differ from the same part of the whole picture";
+                return "a run-length record's cells differ from the same part of the whole picture";
+            }
+        }
+    }
+    return nullptr;
+}
+
+// An uncompressed record of 1, 2 or 4 bits a pixel: each cell pixel against
+// its bits in the file, the leftmost pixel of a byte in its high bits.
+const char* check_packed_pixels(const LoadedBitmap& bitmap, const JobRecord& record, PictureView& view) {
+    const BmpHeader& header = bitmap.header;
+    int bits = header.bits_per_pixel;
+    for (std::int64_t cell_row = 0; cell_row < view.cells.rows; ++cell_row) {
+        const std::uint8_t* rows[8];
+        if (picture_cell_rows(view, cell_row, rows) != Reason::kNone) {
+            return "a picture held in memory could not be read";
+        }
+        for (int r = 0; r < 8; ++r) {
+            for (std::int64_t c = 0; c < 8 * view.cells.columns; ++c) {
+                std::int64_t x = record.x + c;
+                std::int64_t at = header.pixel_data_offset + pixel_offset(header, x, record.y + 8 * cell_row + r);
+                int shift = 8 - bits - static_cast<int>(x * bits % 8);
+                auto expected = static_cast<std::uint8_t>((bitmap.bytes[static_cast<std::size_t>(at)] >> shift) &
+                                                          ((1 << bits) - 1));
+                if (rows[r][c] != expected) {
+                    return "a packed record's cells differ from the bits of its file";
+                }
             }
         }
     }
@@ -235,8 +262,13 @@ bool allowed(Reason from_file, const MemoryIntake& whole, const MemoryIntake* ke
 const char* check_accepted(MemoryIntake& memory, const std::string& path, const JobRecord& record,
                            PictureView& view) {
     const char* broken = compare_views(view, memory.view);
-    if (broken == nullptr && !memory.is_png() && memory.bitmap.header.compression == 1) {
-        broken = check_rle8_window(memory.bitmap, record, memory.view);
+    const BmpHeader& header = memory.bitmap.header;
+    bool run_length = header.compression == bmp::kRle8 || header.compression == bmp::kRle4;
+    if (broken == nullptr && !memory.is_png() && run_length) {
+        broken = check_rle_window(memory.bitmap, record, memory.view);
+    }
+    if (broken == nullptr && !memory.is_png() && !run_length && header.bits_per_pixel < 8) {
+        broken = check_packed_pixels(memory.bitmap, record, memory.view);
     }
     if (broken == nullptr && memory.is_png() && !g_behaviour.fault_hit) {
         broken = check_png_by_descriptor(path, record, memory.view);
@@ -265,6 +297,22 @@ const char* take_from_file(const std::string& path, const JobRecord& record, Mem
         broken = convert_checked(record, view, g_behaviour.fault_hit);
     }
     close_picture(*reader);
+    // The same record twice more with the same reader, as later records of a
+    // run: what is kept of the picture (a PNG from the first time, a BMP file
+    // from the second) must give exactly what reading the file again would.
+    for (int again = 0; again < 2 && broken == nullptr && !g_behaviour.fault_hit; ++again) {
+        PictureView view_again;
+        if (open_picture(*reader, path) != Reason::kNone) {
+            return "a picture file taken in before cannot be opened again";
+        }
+        Reason outcome_again = take_in(*reader, record, view_again);
+        if (outcome_again != outcome) {
+            broken = "a picture taken in again gives another verdict";
+        } else if (outcome == Reason::kNone && grid_reads_pixels(view_again.cells)) {
+            broken = check_accepted(whole.outcome == Reason::kNone ? whole : *kept, path, record, view_again);
+        }
+        close_picture(*reader);
+    }
     return broken;
 }
 

@@ -11,7 +11,8 @@ namespace tileconv::fuzz {
 
 namespace {
 
-bool is_bmp(std::string_view bytes) { return bytes.size() >= 54 && bytes.starts_with("BM"); }
+// Long enough for the 12-byte OS/2 header, the shortest the tool reads.
+bool is_bmp(std::string_view bytes) { return bytes.size() >= 26 && bytes.starts_with("BM"); }
 
 std::string cross_png(std::string_view a, std::string_view b, Chooser& choose) {
     PngParts first;
@@ -116,7 +117,10 @@ PictureSize picture_size(std::string_view picture) {
         }
         return {};
     }
-    if (is_bmp(picture)) {
+    if (is_bmp(picture) && get_le32(picture, 14) == 12) {  // 16-bit sizes
+        return {get_le16(picture, 18), get_le16(picture, 20)};
+    }
+    if (is_bmp(picture) && picture.size() >= 26 + 4) {
         auto height = static_cast<std::int32_t>(get_le32(picture, 22));
         return {static_cast<std::int32_t>(get_le32(picture, 18)), std::abs(static_cast<std::int64_t>(height))};
     }

@@ -231,8 +231,8 @@ TEST(Convert, APixelAbove15IsNamedOnceAfterItsRecord) {
 // The binary stream: which names switch it on, and what each file receives.
 TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
     std::string blank16x8 = testkit::bmp_bytes(testkit::blank_picture(16, 8));
-    std::string four_bit = blank16x8;
-    testkit::put_u16(four_bit, 28, 4);
+    std::string true_colour = blank16x8;
+    testkit::put_u16(true_colour, 28, 24);
     struct Case {
         const char* what;
         std::string job;
@@ -247,7 +247,7 @@ TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
          {}},
         {"upper case does not count", "a.bmp 0 0 8 8 a.BIN\n", {}, {"a.BIN"}},
         {"records before the switch send nothing; a rejected record switches it on",
-         "a.bmp 0 0 8 8 early\nfour.bmp 0 0 16 8 on.bin\nz.bmp 0 0 16 8 late\n",
+         "a.bmp 0 0 8 8 early\nrgb.bmp 0 0 16 8 on.bin\nz.bmp 0 0 16 8 late\n",
          {{"on.bin", testkit::le_bytes({0, 0}) + std::string(32, '\0') +
                          testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
          {}},
@@ -265,7 +265,7 @@ TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
         testkit::ScratchDir dir;
         dir.write("a.bmp", testkit::bmp_bytes(a_alone()));
         dir.write("z.bmp", blank16x8);
-        dir.write("four.bmp", four_bit);
+        dir.write("rgb.bmp", true_colour);
         dir.write("tilejob.txt", c.job);
         testkit::ToolRun run = testkit::run_tileconv(dir);
         EXPECT_EQ(run.status, 0) << c.what;
@@ -358,13 +358,13 @@ TEST(Convert, RejectedRecordsAreReportedAndSkipped) {
         {"empty file", "", "0 0 8 8", kNotBmp},
         {"no BM signature", with_u16(good, 0, 0x4D58), "0 0 8 8", kNotBmp},
         {"shorter than 54 bytes", good.substr(0, 53), "0 0 8 8", kNotBmp},
-        {"12-byte header", with_u32(good, 14, 12), "0 0 8 8", kNotBmp},
+        {"20-byte header", with_u32(good, 14, 20), "0 0 8 8", kNotBmp},
         {"header past the end", with_u32(good, 14, 1000), "0 0 8 8", kNotBmp},
         {"height INT32_MIN", with_u32(good, 22, 0x80000000u), "0 0 8 8", kNotBmp},
-        {"4 bits", with_u16(good, 28, 4), "0 0 8 8", kNot256},
-        {"1 bit", with_u16(good, 28, 1), "0 0 8 8", kNot256},
+        {"16 bits", with_u16(good, 28, 16), "0 0 8 8", kNot256},
+        {"3 bits", with_u16(good, 28, 3), "0 0 8 8", kNot256},
         {"24 bits", with_u16(good, 28, 24), "0 0 8 8", kNot256},
-        {"depth before compression", with_u16(with_u32(good, 30, 2), 28, 4), "0 0 8 8", kNot256},
+        {"depth before compression", with_u16(with_u32(good, 30, 2), 28, 16), "0 0 8 8", kNot256},
         {"RLE4", with_u32(good, 30, 2), "0 0 8 8", kCompressed},
         {"bit fields", with_u32(good, 30, 3), "0 0 8 8", kCompressed},
         {"RLE8 top-down", rle_top_down, "0 0 8 8", kCompressed},

@@ -165,5 +165,60 @@ TEST(FuzzMutator, BmpWrittenAsSoundHasSizesThatAgreeAndRle8OfTheSamePixels) {
     EXPECT_GT(rewritten, 10);
 }
 
+// The same for pictures of 4 bits behind the Windows and both OS/2 headers:
+// sizes agree, a picture rewritten as RLE4 codes (runs, pairs, literals,
+// moves) decodes to itself, and a header changed to the 12-byte one keeps the
+// colour table's entries in three bytes.
+TEST(FuzzMutator, BmpOfEveryHeaderWrittenAsSoundHasSizesThatAgreeAndRle4OfTheSamePixels) {
+    testkit::Picture picture = stripes(24, 16, 4);
+    for (int x = 3; x < 20; ++x) {
+        picture.at(x, 5) = 0;
+        picture.at(x, 6) = static_cast<std::uint8_t>(x % 2 == 0 ? 3 : 12);  // a pair for RLE4's runs
+    }
+    std::vector<std::uint8_t> stored;
+    for (int y = picture.height - 1; y >= 0; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            stored.push_back(picture.at(x, y));
+        }
+    }
+    std::vector<std::string> seeds;
+    for (std::uint32_t header : {40u, 12u, 16u}) {
+        testkit::BmpOptions options;
+        options.bits_per_pixel = 4;
+        options.info_header_size = header;
+        seeds.push_back(testkit::bmp_bytes(picture, options));
+    }
+    int rewritten = 0;
+    int made_core = 0;
+    for (unsigned seed = 0; seed < 1800; ++seed) {
+        Chooser choose(seed);
+        Framing framing = Framing::kSound;
+        const std::string& from = seeds[seed % seeds.size()];
+        std::string bmp = mutate_bmp(from, 1 << 16, choose, flip_a_byte, framing);
+        if (framing != Framing::kSound) {
+            continue;
+        }
+        ASSERT_EQ(get_le32(bmp, 2), bmp.size()) << "seed " << seed;
+        std::uint32_t info = get_le32(bmp, 14);
+        ASSERT_TRUE(info == 12 || info == 16 || info >= 40) << "seed " << seed;
+        std::uint32_t offset = get_le32(bmp, 10);
+        ASSERT_LE(offset, bmp.size()) << "seed " << seed;
+        ASSERT_GE(offset, 14 + info) << "seed " << seed;
+        PictureSize size = picture_size(bmp);
+        bool same_size = size.width == 24 && size.height == 16;
+        if (info >= 40 && get_le32(bmp, 30) == 2 && get_le16(bmp, 28) == 4 && same_size) {
+            auto data = reinterpret_cast<const std::uint8_t*>(bmp.data()) + offset;
+            EXPECT_EQ(decode_rle(2, data, bmp.size() - offset, 24, 16), stored) << "seed " << seed;
+            ++rewritten;
+        }
+        if (info == 12 && get_le32(from, 14) != 12 && offset >= 26 + 3) {
+            EXPECT_EQ(bmp.substr(26, 3), from.substr(14 + get_le32(from, 14), 3)) << "seed " << seed;
+            ++made_core;
+        }
+    }
+    EXPECT_GT(rewritten, 10);
+    EXPECT_GT(made_core, 10);
+}
+
 }  // namespace
 }  // namespace tileconv::fuzz

@@ -3,8 +3,8 @@
 // real_encoders/manifest.txt and png/manifest.txt) go through the tool. A converted file must give cells equal, index for
 // index, to the picture as Pillow decoded it, and a palette equal to its
 // colour table to four bits a component; a refused file, the right message.
-// A PNG file must also give the same output.txt as an 8-bit BMP of the same
-// indices and colour table.
+// A converted file must also give the same output.txt as an 8-bit BMP of the
+// same indices and colour table.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -132,24 +132,12 @@ void convert_encoder_file(const EncoderFile& file, const std::string& as, Encode
     result.converted = true;
 }
 
-class RealEncoderFile : public ::testing::TestWithParam<EncoderFile> {};
-
-TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessage) {
-    EncoderRun result;
-    convert_encoder_file(GetParam(), "pic.bmp", result);
-}
-
-// The PNG files, apart so that a filter on "PngEncoders" picks them.
-class RealEncoderPngFile : public ::testing::TestWithParam<EncoderFile> {};
-
-TEST_P(RealEncoderPngFile, ConvertsToTheDecodedPictureLikeItsBmpTwinOrIsRefused) {
-    EncoderRun result;
-    ASSERT_NO_FATAL_FAILURE(convert_encoder_file(GetParam(), "pic.png", result));
+// An 8-bit BMP of the same indices and colour table (entries as the file
+// has them, however few) must give the same bytes as a converted file.
+void expect_eight_bit_twin(const EncoderRun& result) {
     if (!result.converted) {
         return;
     }
-    // An 8-bit BMP of the same indices and colour table (entries as the PNG
-    // has them, however few) must give the same bytes.
     const DecodedPicture& picture = result.picture;
     testkit::Picture twin = testkit::blank_picture(picture.width, picture.height);
     twin.index = picture.index;
@@ -163,8 +151,26 @@ TEST_P(RealEncoderPngFile, ConvertsToTheDecodedPictureLikeItsBmpTwinOrIsRefused)
     EXPECT_EQ(result.text, twin_dir.read("output.txt"));
 }
 
-// Three pictures: c4w10 (10x24, 4 colours), c16w20 (20x16, 16 colours) and
-// c40w37 (37x19, 40 colours, so indices above 15).
+class RealEncoderFile : public ::testing::TestWithParam<EncoderFile> {};
+
+TEST_P(RealEncoderFile, ConvertsToTheDecodedPictureOrIsRefusedWithTheRightMessage) {
+    EncoderRun result;
+    ASSERT_NO_FATAL_FAILURE(convert_encoder_file(GetParam(), "pic.bmp", result));
+    expect_eight_bit_twin(result);
+}
+
+// The PNG files, apart so that a filter on "PngEncoders" picks them.
+class RealEncoderPngFile : public ::testing::TestWithParam<EncoderFile> {};
+
+TEST_P(RealEncoderPngFile, ConvertsToTheDecodedPictureLikeItsBmpTwinOrIsRefused) {
+    EncoderRun result;
+    ASSERT_NO_FATAL_FAILURE(convert_encoder_file(GetParam(), "pic.png", result));
+    expect_eight_bit_twin(result);
+}
+
+// Four pictures: c4w10 (10x24, 4 colours), c16w20 (20x16, 16 colours),
+// c40w37 (37x19, 40 colours, so indices above 15) and c2w17 (17x17, 2
+// colours).
 const EncoderFile kEncoderFiles[] = {
     {"pillow_p8_c4w10.bmp", Outcome::kConverted},  // a colour table of 4 entries
     {"pillow_p8_c16w20.bmp", Outcome::kConverted},
@@ -181,12 +187,42 @@ const EncoderFile kEncoderFiles[] = {
     {"netpbm_bpp8_c4w10.bmp", Outcome::kConverted},
     {"netpbm_bpp8_c16w20.bmp", Outcome::kConverted},
     {"netpbm_bpp8_c40w37.bmp", Outcome::kConverted},
-    // The 12-byte header of the OS/2 variant is not read.
-    {"netpbm_os2_c16w20.bmp", Outcome::kNotBmp},
-    // Left to choose their depth, both encoders write 4 bits per pixel for a
-    // picture of at most 16 colours.
-    {"im_bmp3_used_c4w10.bmp", Outcome::kNot256Colours},
-    {"netpbm_auto_c4w10.bmp", Outcome::kNot256Colours},
+    {"pillow_p8_c2w17.bmp", Outcome::kConverted},
+    {"im_bmp3_c2w17.bmp", Outcome::kConverted},
+    {"im_default_c2w17.bmp", Outcome::kConverted},
+    {"im_rle_c2w17.bmp", Outcome::kConverted},
+    {"netpbm_bpp8_c2w17.bmp", Outcome::kConverted},
+    {"netpbm_os2_c16w20.bmp", Outcome::kConverted},  // 12-byte OS/2 header, 8 bits
+    // Left to choose their depth, the encoders write 4 bits per pixel for a
+    // picture of 3 to 16 colours and 1 bit for two colours, with a table of
+    // the colours used.
+    {"im_bmp3_used_c4w10.bmp", Outcome::kConverted},
+    {"im_bmp3_used_c16w20.bmp", Outcome::kConverted},
+    {"im_bmp3_used_c2w17.bmp", Outcome::kConverted},  // 1 bit
+    {"im_used_c4w10.bmp", Outcome::kConverted},  // 124-byte header
+    {"im_used_c16w20.bmp", Outcome::kConverted},
+    {"im_used_c2w17.bmp", Outcome::kConverted},
+    {"im_bmp2_used_c4w10.bmp", Outcome::kConverted},  // 12-byte OS/2 header
+    {"im_bmp2_used_c16w20.bmp", Outcome::kConverted},
+    {"im_bmp2_used_c2w17.bmp", Outcome::kConverted},
+    {"netpbm_auto_c4w10.bmp", Outcome::kConverted},
+    {"netpbm_auto_c16w20.bmp", Outcome::kConverted},
+    {"netpbm_auto_c2w17.bmp", Outcome::kConverted},
+    {"netpbm_bpp4_c4w10.bmp", Outcome::kConverted},
+    {"netpbm_bpp4_c16w20.bmp", Outcome::kConverted},
+    {"netpbm_bpp4_c2w17.bmp", Outcome::kConverted},
+    {"netpbm_os2_bpp4_c4w10.bmp", Outcome::kConverted},  // 12-byte OS/2 header, 4 bits
+    {"netpbm_os2_bpp4_c16w20.bmp", Outcome::kConverted},
+    {"netpbm_os2_bpp4_c2w17.bmp", Outcome::kConverted},
+    {"netpbm_bpp1_c2w17.bmp", Outcome::kConverted},
+    {"netpbm_os2_bpp1_c2w17.bmp", Outcome::kConverted},  // 12-byte OS/2 header, 1 bit
+    {"pillow_1bit_c2w17.bmp", Outcome::kConverted},  // black and white
+    // GIMP: the depth the palette needs, 124-byte header, RLE4 when asked.
+    {"gimp_c4w10.bmp", Outcome::kConverted},
+    {"gimp_c16w20.bmp", Outcome::kConverted},
+    {"gimp_c2w17.bmp", Outcome::kConverted},
+    {"gimp_rle_c4w10.bmp", Outcome::kConverted},
+    {"gimp_rle_c16w20.bmp", Outcome::kConverted},
 };
 
 std::string file_label(const ::testing::TestParamInfo<EncoderFile>& info) {

@@ -1,8 +1,9 @@
 // The layout of a Windows BMP file as this project reads and writes it: a
-// 14-byte file header, an information header of 40 bytes or more, the
-// colour table (blue, green, red, reserved per entry), then the pixel rows,
-// each padded to whole 32-bit words. All fields are little-endian. The
-// picture reader and tileview's writer both take their offsets from here.
+// 14-byte file header, an information header of 40 bytes or more (or one of
+// the two short OS/2 forms below), the colour table (blue, green, red,
+// reserved per entry), then the pixel rows, each padded to whole 32-bit
+// words. All fields are little-endian. The picture reader and tileview's
+// writer both take their offsets from here.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +33,22 @@ inline constexpr std::int64_t kInfoHeaderSize = 40;
 
 inline constexpr std::uint32_t kUncompressed = 0;
 inline constexpr std::uint32_t kRle8 = 1;
+inline constexpr std::uint32_t kRle4 = 2;
 
 inline constexpr std::int64_t kColourEntrySize = 4;
+
+// The OS/2 core header of 12 bytes: width and height unsigned 16-bit, rows
+// always bottom-up, no compression, and colour-table entries of three bytes
+// (blue, green, red).
+inline constexpr std::int64_t kCoreHeaderSize = 12;
+inline constexpr std::int64_t kCoreWidthAt = 18;
+inline constexpr std::int64_t kCoreHeightAt = 20;
+inline constexpr std::int64_t kCoreBitsPerPixelAt = 24;
+inline constexpr std::int64_t kCoreColourEntrySize = 3;
+
+// The shortest OS/2 2.x header, 16 bytes: the first 16 bytes of the 40-byte
+// header (width, signed height, planes, bits per pixel), no compression.
+inline constexpr std::int64_t kShortOs2HeaderSize = 16;
 
 // Bytes per stored row of a picture `width` pixels wide at `bits_per_pixel`:
 // rows are padded to whole 32-bit words. 0 for a width that is not positive.

@@ -11,8 +11,7 @@ namespace tileconv {
 namespace {
 
 constexpr std::int64_t kHeadersSize = bmp::kFileHeaderSize + bmp::kInfoHeaderSize;
-constexpr std::int64_t kColourTableSize = 16 * bmp::kColourEntrySize;
-// A real RLE8 encoder needs at least 2 bytes per 255 pixels; this bound keeps
+// A real RLE encoder needs at least 2 bytes per 255 pixels; this bound keeps
 // a forged header from making us allocate far more than the file could hold.
 constexpr std::int64_t kRlePixelsPerFileByte = 256;
 constexpr std::int64_t kRlePixelSlack = 1048576;
@@ -24,11 +23,18 @@ std::uint32_t read_u32(const std::uint8_t* b) {
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
 }
 
-// One past the last file byte the cells read, for an uncompressed picture.
+bool is_run_length(const BmpHeader& header) {
+    return header.compression == bmp::kRle8 || header.compression == bmp::kRle4;
+}
+
+// One past the last file byte the cells read, for an uncompressed picture:
+// the byte of the cells' last pixel in whichever of their rows is stored
+// last.
 std::int64_t end_of_cell_bytes(const BmpHeader& header, const JobRecord& record, const CellGrid& cells) {
-    std::int64_t top = pixel_offset(header, record.x, record.y);
-    std::int64_t bottom = pixel_offset(header, record.x, record.y + 8 * cells.rows - 1);
-    return static_cast<std::int64_t>(header.pixel_data_offset) + std::max(top, bottom) + 8 * cells.columns;
+    std::int64_t top = pixel_offset(header, 0, record.y);
+    std::int64_t bottom = pixel_offset(header, 0, record.y + 8 * cells.rows - 1);
+    std::int64_t row_bytes = ((record.x + 8 * cells.columns) * header.bits_per_pixel + 7) / 8;
+    return static_cast<std::int64_t>(header.pixel_data_offset) + std::max(top, bottom) + row_bytes;
 }
 
 // A picture is converted from a file held whole in memory, so a file larger
@@ -39,21 +45,43 @@ bool larger_than_memory(std::int64_t size) {
     return memory != 0 && static_cast<std::uint64_t>(size) > memory;
 }
 
+bool is_header_size(std::uint32_t size) {
+    return size == bmp::kCoreHeaderSize || size == bmp::kShortOs2HeaderSize || size >= bmp::kInfoHeaderSize;
+}
+
+// The fields of the information header that lies whole in `b`.
+void read_info_header(const std::uint8_t* b, BmpHeader& header) {
+    if (header.info_header_size == bmp::kCoreHeaderSize) {
+        header.width = read_u16(b + bmp::kCoreWidthAt);
+        header.height = read_u16(b + bmp::kCoreHeightAt);
+        header.bits_per_pixel = read_u16(b + bmp::kCoreBitsPerPixelAt);
+        header.colour_entry_size = bmp::kCoreColourEntrySize;
+        return;
+    }
+    header.width = static_cast<std::int32_t>(read_u32(b + bmp::kWidthAt));
+    header.height = static_cast<std::int32_t>(read_u32(b + bmp::kHeightAt));
+    header.bits_per_pixel = read_u16(b + bmp::kBitsPerPixelAt);
+    if (header.info_header_size >= bmp::kInfoHeaderSize) {
+        header.compression = read_u32(b + bmp::kCompressionAt);
+    }
+}
+
 void read_colour_table(const std::uint8_t* table, std::int64_t table_offset, std::int64_t available,
                        BmpHeader& header) {
+    std::int64_t entry_size = header.colour_entry_size;
     for (int i = 0; i < 16; ++i) {
-        std::int64_t at = table_offset + bmp::kColourEntrySize * i;
-        if (bmp::kColourEntrySize * (i + 1) > available || at + bmp::kColourEntrySize > header.pixel_data_offset) {
+        std::int64_t at = table_offset + entry_size * i;
+        if (entry_size * (i + 1) > available || at + entry_size > header.pixel_data_offset) {
             header.colours[i] = 0;
             continue;
         }
-        const std::uint8_t* entry = table + bmp::kColourEntrySize * i;
+        const std::uint8_t* entry = table + entry_size * i;
         header.colours[i] = colour_word(entry[0], entry[1], entry[2]);
     }
 }
 
-Reason prepare_rle8(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
-                    const CellGrid& cells) {
+Reason prepare_run_length(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
+                          const CellGrid& cells) {
     // Only the cells' rows and columns are kept: a small record of a huge
     // picture decodes into little memory.
     PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
@@ -67,8 +95,9 @@ Reason prepare_rle8(PictureReader& reader, const BmpHeader& header, const JobRec
             return Reason::kNotFound;
         }
     }
-    decode_rle8_into(data, static_cast<std::size_t>(available), header.width, picture_height(header), window,
-                     reader.window);
+    RleDepth depth = header.compression == bmp::kRle4 ? RleDepth::kFourBits : RleDepth::kEightBits;
+    decode_rle_into(depth, data, static_cast<std::size_t>(available), header.width, picture_height(header), window,
+                    reader.window);
     read_bands_from_memory(reader, reader.window.data(), static_cast<std::int64_t>(reader.window.size()), 0,
                            window.columns, cells);
     return Reason::kNone;
@@ -79,27 +108,30 @@ Reason prepare_rle8(PictureReader& reader, const BmpHeader& header, const JobRec
 Reason read_bmp_header(const PictureFile& file, BmpHeader& header, std::vector<std::uint8_t>& buffer) {
     header = BmpHeader{};
     header.file_size = file.size;
-    if (file.size < kHeadersSize) {
+    if (file.size < bmp::kInfoHeaderSizeAt + 4) {
         return Reason::kNone;
     }
-    const std::uint8_t* b = picture_bytes(file, 0, kHeadersSize, buffer);
+    const std::uint8_t* b = picture_bytes(file, 0, static_cast<std::size_t>(std::min(file.size, kHeadersSize)), buffer);
     if (b == nullptr) {
         return Reason::kNotFound;
     }
+    std::uint32_t info_header_size = read_u32(b + bmp::kInfoHeaderSizeAt);
+    // A file too short for its headers is no BMP file, and its fields are
+    // not read.
+    if (!is_header_size(info_header_size) ||
+        file.size < bmp::kFileHeaderSize + std::min<std::int64_t>(info_header_size, bmp::kInfoHeaderSize)) {
+        return Reason::kNone;
+    }
     header.pixel_data_offset = read_u32(b + bmp::kPixelDataOffsetAt);
-    header.info_header_size = read_u32(b + bmp::kInfoHeaderSizeAt);
-    header.width = static_cast<std::int32_t>(read_u32(b + bmp::kWidthAt));
-    header.height = static_cast<std::int32_t>(read_u32(b + bmp::kHeightAt));
-    header.bits_per_pixel = read_u16(b + bmp::kBitsPerPixelAt);
-    header.compression = read_u32(b + bmp::kCompressionAt);
+    header.info_header_size = info_header_size;
+    read_info_header(b, header);
     header.is_bmp = read_u16(b + bmp::kSignatureAt) == bmp::kSignature &&
-                    header.info_header_size >= bmp::kInfoHeaderSize &&
                     bmp::kFileHeaderSize + header.info_header_size <= file.size && header.height != INT32_MIN;
     if (!header.is_bmp) {
         return Reason::kNone;
     }
     std::int64_t table_offset = bmp::kFileHeaderSize + header.info_header_size;
-    std::int64_t available = std::min(file.size - table_offset, kColourTableSize);
+    std::int64_t available = std::min(file.size - table_offset, 16 * header.colour_entry_size);
     const std::uint8_t* table =
         available > 0 ? picture_bytes(file, table_offset, static_cast<std::size_t>(available), buffer) : nullptr;
     if (available > 0 && table == nullptr) {
@@ -116,10 +148,13 @@ Reason judge_bmp_header(const BmpHeader& header) {
     if (!header.is_bmp) {
         return Reason::kNotBmp;
     }
-    if (header.bits_per_pixel != 8) {
+    std::uint16_t depth = header.bits_per_pixel;
+    if (depth != 1 && depth != 2 && depth != 4 && depth != 8) {
         return Reason::kNot256Colours;
     }
-    bool rle = header.compression == bmp::kRle8;
+    // Run-length data is stored bottom-up only, and each kind at its own
+    // depth.
+    bool rle = (header.compression == bmp::kRle8 && depth == 8) || (header.compression == bmp::kRle4 && depth == 4);
     if ((header.compression != bmp::kUncompressed && !rle) || (rle && header.height < 0)) {
         return Reason::kCompressed;
     }
@@ -127,7 +162,7 @@ Reason judge_bmp_header(const BmpHeader& header) {
 }
 
 Reason judge_bmp_data(const BmpHeader& header, const JobRecord& record, const CellGrid& cells) {
-    if (header.compression == bmp::kRle8) {
+    if (is_run_length(header)) {
         std::int64_t pixels = static_cast<std::int64_t>(header.width) * picture_height(header);
         return pixels > kRlePixelsPerFileByte * header.file_size + kRlePixelSlack ? Reason::kCutShort
                                                                                  : Reason::kNone;
@@ -137,12 +172,16 @@ Reason judge_bmp_data(const BmpHeader& header, const JobRecord& record, const Ce
 
 Reason prepare_bmp(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
                    const CellGrid& cells) {
-    if (header.compression == bmp::kRle8) {
-        return prepare_rle8(reader, header, record, cells);
+    if (is_run_length(header)) {
+        return prepare_run_length(reader, header, record, cells);
     }
     std::int64_t top_left = static_cast<std::int64_t>(header.pixel_data_offset) + pixel_offset(header, record.x, record.y);
     std::int64_t row_step = pixel_offset(header, record.x, record.y + 1) - pixel_offset(header, record.x, record.y);
     start_bands(reader.bands, reader.file, top_left, row_step, cells.rows, cells.columns, reader.band);
+    if (header.bits_per_pixel < 8) {
+        int first_bit = static_cast<int>(static_cast<std::int64_t>(record.x) * header.bits_per_pixel % 8);
+        unpack_bands(reader.bands, header.bits_per_pixel, first_bit, reader.window);
+    }
     return Reason::kNone;
 }
 

@@ -1,6 +1,8 @@
 // Windows BMP pictures: the header record, the format's part of the verdict,
-// and the view of a record's rectangle. Only 8-bit pictures, uncompressed or
-// RLE8, are converted.
+// and the view of a record's rectangle. Pictures of 1, 2, 4 and 8 bits per
+// pixel are converted, uncompressed, RLE4 at 4 bits or RLE8 at 8 bits, with
+// a Windows information header of 40 bytes or more or an OS/2 header of 12
+// or 16 bytes; every pixel's value is its colour index.
 #pragma once
 
 #include <cstdint>
@@ -24,9 +26,12 @@ struct BmpHeader {
     std::int32_t width = 0;
     std::int32_t height = 0;  // negative for a top-down picture
     std::uint16_t bits_per_pixel = 0;
-    std::uint32_t compression = 0;
-    // The "BM" signature and a whole information header of 40 bytes or more.
+    std::uint32_t compression = 0;  // always uncompressed for the OS/2 headers of 12 and 16 bytes
+    // The "BM" signature and a whole information header of 12, 16, or 40
+    // bytes or more.
     bool is_bmp = false;
+    // Bytes per colour-table entry: 3 behind the 12-byte OS/2 header, else 4.
+    std::int64_t colour_entry_size = bmp::kColourEntrySize;
     // Colour table entries 0-15 as colour words; 0 for an entry that does not
     // lie wholly inside the file and before the pixel data.
     ColourWord colours[16] = {};
@@ -56,12 +61,13 @@ inline std::int64_t picture_height(const BmpHeader& header) {
     return header.height < 0 ? -static_cast<std::int64_t>(header.height) : header.height;
 }
 
-// Offset of picture pixel (x, y), y counted from the top row, from the start
-// of the pixel data of an uncompressed 8-bit picture. Bottom-up pictures store
-// the top row last.
+// Offset of the byte holding picture pixel (x, y), y counted from the top
+// row, from the start of the pixel data of an uncompressed picture. Bottom-up
+// pictures store the top row last; below 8 bits a pixel, the leftmost pixel
+// of a byte is in its high bits.
 inline std::int64_t pixel_offset(const BmpHeader& header, std::int64_t x, std::int64_t y) {
     std::int64_t stored_row = header.height < 0 ? y : picture_height(header) - y - 1;
-    return x + bmp::row_stride(header.width, header.bits_per_pixel) * stored_row;
+    return x * header.bits_per_pixel / 8 + bmp::row_stride(header.width, header.bits_per_pixel) * stored_row;
 }
 
 }  // namespace tileconv

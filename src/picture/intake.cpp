@@ -62,7 +62,7 @@ Reason open_picture(PictureReader& reader, const std::string& path) {
             reader.file.facts = facts;
             reader.file.size = facts.size;
             if (kept->kind == KeptKind::kBmpBytes) {
-                reader.file.memory = kept->memory.data();
+                reader.file.memory = kept->memory;
             }
             return Reason::kNone;
         }
@@ -89,11 +89,11 @@ KeptPicture* keep_file_bytes(PictureReader& reader) {
     if (kept == nullptr) {
         return nullptr;
     }
-    kept->memory.make_room(static_cast<std::size_t>(file.size));
+    give_kept_memory(reader.kept, *kept);
     std::int64_t done = 0;
     while (done < file.size) {
         std::int64_t got =
-            file.read_at(file.file, done, kept->memory.data() + done, static_cast<std::size_t>(file.size - done));
+            file.read_at(file.file, done, kept->memory + done, static_cast<std::size_t>(file.size - done));
         if (got <= 0) {
             drop_kept(reader.kept, kept);
             return nullptr;
@@ -129,7 +129,7 @@ Reason read_picture_header(PictureReader& reader) {
         return kept->png_header_reason;
     }
     if (kept != nullptr) {
-        file.memory = kept->memory.data();
+        file.memory = kept->memory;
     }
     bool named_before = kept == nullptr && seen_before(reader.kept, file.facts);
     if (file.memory == nullptr) {
@@ -148,7 +148,7 @@ Reason read_picture_header(PictureReader& reader) {
     if (named_before && file.memory == nullptr) {
         reader.current = keep_file_bytes(reader);
         if (reader.current != nullptr) {
-            file.memory = reader.current->memory.data();
+            file.memory = reader.current->memory;
         }
     }
     return read_bmp_header(file, reader.header.emplace<BmpHeader>(), reader.header_bytes);

@@ -9,6 +9,9 @@ namespace {
 constexpr std::int64_t kMostKept = std::int64_t{64} << 20;
 // The part of the machine's memory the kept pictures may take at most.
 constexpr std::uint64_t kMemoryShare = 16;
+// A huge page, shared by pictures up to a quarter of it.
+constexpr std::size_t kChunkBytes = std::size_t{2} << 20;
+constexpr std::size_t kMostInChunk = kChunkBytes / 4;
 // Entries that hold only a verdict cost little, but not nothing.
 constexpr std::size_t kMostPictures = 256;
 constexpr std::size_t kMostSeen = 256;
@@ -99,9 +102,50 @@ KeptPicture* add_kept(KeptPictures& kept, KeptKind kind, const std::string& path
     return kept.pictures.back().get();
 }
 
+void give_kept_memory(KeptPictures& kept, KeptPicture& picture) {
+    if (picture.memory != nullptr) {
+        return;
+    }
+    auto size = static_cast<std::size_t>(picture.size);
+    if (size > kMostInChunk) {
+        picture.own.make_room(size);
+        picture.memory = picture.own.data();
+        return;
+    }
+    // Rows of 8 bytes and more start aligned, as they would in pages of their own.
+    std::size_t aligned = (size + 63) / 64 * 64;
+    if (kept.chunks.empty() || kChunkBytes - kept.chunks.back()->used < aligned) {
+        auto chunk = std::make_unique<KeptChunk>();
+        chunk->pages.make_room(kChunkBytes);
+        kept.chunks.push_back(std::move(chunk));
+    }
+    KeptChunk& chunk = *kept.chunks.back();
+    picture.memory = chunk.pages.data() + chunk.used;
+    picture.chunk = &chunk;
+    chunk.used += aligned;
+    ++chunk.pictures;
+}
+
+void take_kept_memory(KeptPictures& kept, KeptPicture& picture) noexcept {
+    picture.own.release();
+    picture.memory = nullptr;
+    KeptChunk* chunk = picture.chunk;
+    picture.chunk = nullptr;
+    if (chunk == nullptr || --chunk->pictures > 0) {
+        return;
+    }
+    for (std::size_t i = 0; i < kept.chunks.size(); ++i) {
+        if (kept.chunks[i].get() == chunk) {
+            kept.chunks.erase(kept.chunks.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
 void drop_kept(KeptPictures& kept, const KeptPicture* picture) noexcept {
     for (std::size_t i = 0; i < kept.pictures.size(); ++i) {
         if (kept.pictures[i].get() == picture) {
+            take_kept_memory(kept, *kept.pictures[i]);
             kept.bytes -= picture->size;
             kept.pictures.erase(kept.pictures.begin() + static_cast<std::ptrdiff_t>(i));
             return;

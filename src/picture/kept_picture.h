@@ -43,12 +43,23 @@ enum class KeptKind {
     kPng,       // the header's verdict and, once decoded, the image's verdict and its pixels
 };
 
+// Small pictures share huge pages: each page costs one fault, and clearing
+// its whole size once, however little of it is used.
+struct KeptChunk {
+    PixelPages pages;
+    std::size_t used = 0;
+    int pictures = 0;
+};
+
 struct KeptPicture {
     KeptKind kind = KeptKind::kBmpBytes;
     std::string path;  // as the record named it
     FileFacts facts;   // of the file when it was read
-    PixelPages memory;
     std::int64_t size = 0;  // bytes of memory it is allowed
+    // Its memory, once given: pages of its own, or a part of a chunk.
+    std::uint8_t* memory = nullptr;
+    PixelPages own;
+    KeptChunk* chunk = nullptr;
     Reason png_header_reason = Reason::kNone;
     PngHeader png_header;
     bool png_decoded = false;
@@ -57,6 +68,7 @@ struct KeptPicture {
 
 struct KeptPictures {
     std::vector<std::unique_ptr<KeptPicture>> pictures;  // the one used last at the back
+    std::vector<std::unique_ptr<KeptChunk>> chunks;
     std::int64_t bytes = 0;
     // Files read and not kept: a BMP file is kept when it is named again.
     std::vector<FileFacts> seen;
@@ -77,6 +89,12 @@ KeptPicture* find_kept_by_path(KeptPictures& kept, const std::string& path);
 // than 64 MiB, or than a small part of the machine's memory).
 KeptPicture* add_kept(KeptPictures& kept, KeptKind kind, const std::string& path, const FileFacts& facts,
                       std::int64_t bytes);
+
+// Gives the picture the memory it is allowed. Throws std::bad_alloc.
+void give_kept_memory(KeptPictures& kept, KeptPicture& picture);
+
+// Takes it back (the picture keeps its verdicts).
+void take_kept_memory(KeptPictures& kept, KeptPicture& picture) noexcept;
 
 void drop_kept(KeptPictures& kept, const KeptPicture* picture) noexcept;
 

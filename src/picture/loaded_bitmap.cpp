@@ -43,10 +43,11 @@ void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap) {
     reader.file = bitmap_file(bitmap);
 }
 
-std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
-                                      std::int64_t height) {
+std::vector<std::uint8_t> decode_rle(std::uint32_t compression, const std::uint8_t* data, std::size_t size,
+                                     std::int64_t width, std::int64_t height) {
     std::vector<std::uint8_t> top_first;
-    decode_rle8_into(data, size, width, height, PictureWindow{0, height, 0, width}, top_first);
+    decode_rle_into(compression == bmp::kRle4 ? RleDepth::kFourBits : RleDepth::kEightBits, data, size, width,
+                    height, PictureWindow{0, height, 0, width}, top_first);
     std::vector<std::uint8_t> bottom_first;
     bottom_first.reserve(top_first.size());
     for (std::int64_t row = height - 1; row >= 0; --row) {

@@ -32,9 +32,14 @@ PictureFile bitmap_file(const LoadedBitmap& bitmap);
 // outlive the picture.
 void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap);
 
-// The whole of a `width` x `height` run-length picture, `width` bytes a row,
-// bottom row first as its file stores them.
-std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
-                                      std::int64_t height);
+// The whole of a `width` x `height` run-length picture, `width` bytes a row
+// (one index a byte), bottom row first as its file stores them: RLE8, or
+// RLE4 for `compression` 2.
+std::vector<std::uint8_t> decode_rle(std::uint32_t compression, const std::uint8_t* data, std::size_t size,
+                                     std::int64_t width, std::int64_t height);
+inline std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
+                                             std::int64_t height) {
+    return decode_rle(bmp::kRle8, data, size, width, height);
+}
 
 }  // namespace tileconv

@@ -283,9 +283,9 @@ Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobReco
     if (KeptPicture* kept = reader.current; kept != nullptr) {
         // The whole picture, decoded once for every record that names it.
         if (!kept->png_decoded) {
-            kept->memory.make_room(static_cast<std::size_t>(kept->size));
-            Reason decoded = decode_png_window_into(reader.file, header, {0, header.height, 0, header.width},
-                                                    kept->memory.data());
+            give_kept_memory(reader.kept, *kept);
+            Reason decoded =
+                decode_png_window_into(reader.file, header, {0, header.height, 0, header.width}, kept->memory);
             if (decoded == Reason::kOutOfMemory) {
                 drop_kept(reader.kept, kept);
                 reader.current = nullptr;
@@ -294,13 +294,13 @@ Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobReco
             kept->png_decoded = true;
             kept->png_image_reason = decoded;
             if (decoded != Reason::kNone) {
-                kept->memory.release();
+                take_kept_memory(reader.kept, *kept);
             }
         }
         if (kept->png_image_reason != Reason::kNone) {
             return kept->png_image_reason;
         }
-        read_bands_from_memory(reader, kept->memory.data(), kept->size, record.y * header.width + record.x,
+        read_bands_from_memory(reader, kept->memory, kept->size, record.y * header.width + record.x,
                                header.width, cells);
         return Reason::kNone;
     }

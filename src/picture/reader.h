@@ -24,9 +24,10 @@ struct PictureReader {
     std::vector<std::uint8_t> head;
     std::vector<std::uint8_t> header_bytes;
     std::vector<std::uint8_t> band;
-    // The cells' part of an RLE8 picture once decoded, top row first; the
-    // same of a PNG picture, whose decoder writes every byte; and the memory
-    // of either seen as a file the band reader reads.
+    // The cells' part of a run-length picture once decoded, top row first;
+    // the same of a PNG picture, whose decoder writes every byte; and the
+    // memory of either seen as a file the band reader reads; for an
+    // uncompressed BMP picture below 8 bits a pixel, the band unpacked.
     std::vector<std::uint8_t> window;
     PixelPages png_window;
     PictureFile window_file;

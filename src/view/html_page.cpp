@@ -130,7 +130,7 @@ void append_counts(std::string& page, const RecordCounts& counts, bool total) {
 }
 
 void append_record(std::string& page, std::size_t number, const ViewRecord& record, const std::string& stem,
-                   const RecordCounts& counts) {
+                   const RecordCounts& counts, const std::string& query) {
     page += "<section class=\"record\" id=\"record-" + std::to_string(number) + "\">\n";
     page += "<h2>" + html_escape(record.name) + "</h2>\n";
     page += "<p>" + std::to_string(record.columns) + " x " + std::to_string(record.rows) + " cells (" +
@@ -148,7 +148,7 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
             }
             words += hex4(word);
         }
-        append_picture(page, stem + ".png", record.name, record.columns, record.rows,
+        append_picture(page, stem + ".png" + query, record.name, record.columns, record.rows,
                        "data-map=\"" + words + "\"");
     }
     page += "<div>\n<ol class=\"palette\" start=\"0\">";
@@ -163,7 +163,7 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
 
 // The sheet under a row of column numbers, beside the number of each row's
 // first pattern.
-void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const std::string& sheet_stem) {
+void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const std::string& sheet_file) {
     std::int64_t count = static_cast<std::int64_t>(patterns.size());
     std::int64_t rows = (count + kSheetColumns - 1) / kSheetColumns;
     std::int64_t scale = scale_for(kSheetColumns * 8);
@@ -182,7 +182,7 @@ void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const
         page += "<span>" + std::to_string(row * kSheetColumns) + "</span>";
     }
     page += "</div>\n";
-    append_picture(page, sheet_stem + ".png", "the pattern table", kSheetColumns, rows,
+    append_picture(page, sheet_file, "the pattern table", kSheetColumns, rows,
                    "data-first=\"0\" data-count=\"" + std::to_string(count) + "\"");
     page += "</div>\n</section>\n";
 }
@@ -221,20 +221,33 @@ std::string html_escape(std::string_view text) {
 }
 
 std::string html_page(const ViewDocument& document, const std::vector<std::string>& stems,
-                      const std::string& sheet_stem, const std::string& title) {
+                      const std::string& sheet_stem, const std::string& title, const LivePage* live) {
     std::vector<RecordCounts> counts = count_records(document);
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n";
+    std::string query = live != nullptr ? live->picture_query : std::string();
+    std::string sheet_file = sheet_stem + ".png" + query;
+    std::string page = "<!DOCTYPE html>\n<html lang=\"en\"";
+    if (live != nullptr) {
+        page += " data-version=\"" + html_escape(live->version) + "\"";
+    }
+    page += ">\n<head>\n<meta charset=\"utf-8\">\n";
     page += "<meta name=\"viewport\" content=\"width=device-width\">\n";
     page += "<title>" + html_escape(title) + ": tileview</title>\n";
     page += kStyle;
     page += similar_style();
-    page += "</head>\n<body>\n<h1>" + html_escape(title) + "</h1>\n";
-    for (std::size_t i = 0; i < document.records.size(); ++i) {
-        append_record(page, i + 1, document.records[i], stems[i], counts[i]);
+    if (live != nullptr) {
+        page += live->head;
     }
-    append_sheet(page, document.patterns, sheet_stem);
+    page += "</head>\n<body>\n";
+    if (live != nullptr) {
+        page += live->top;
+    }
+    page += "<h1>" + html_escape(title) + "</h1>\n";
+    for (std::size_t i = 0; i < document.records.size(); ++i) {
+        append_record(page, i + 1, document.records[i], stems[i], counts[i], query);
+    }
+    append_sheet(page, document.patterns, sheet_file);
     page += similar_section(document, similar_pairs(document.patterns, kMostSimilarPixels), kMostSimilarPixels,
-                            sheet_stem);
+                            sheet_file);
     append_totals(page, document, sum_counts(counts));
     page += kScript;
     page += "</body>\n</html>\n";

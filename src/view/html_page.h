@@ -15,9 +15,17 @@ namespace tileview {
 // references; control characters, which a page may not hold, become U+FFFD.
 std::string html_escape(std::string_view text);
 
+// What a page served live adds to the one written to a file.
+struct LivePage {
+    std::string version;        // the state the page shows, on <html data-version>
+    std::string picture_query;  // after each picture's address, so that new pictures are fetched
+    std::string head;           // at the end of <head>: the script that keeps the page live
+    std::string top;            // first in <body>: what the watcher has to say
+};
+
 // The whole page. `stems[i]` is the file name stem of record i's picture,
 // empty for a record without cells; `title` names the input file.
 std::string html_page(const ViewDocument& document, const std::vector<std::string>& stems,
-                      const std::string& sheet_stem, const std::string& title);
+                      const std::string& sheet_stem, const std::string& title, const LivePage* live = nullptr);
 
 }  // namespace tileview

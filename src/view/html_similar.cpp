@@ -131,7 +131,7 @@ std::string similar_style() {
 }
 
 std::string similar_section(const ViewDocument& document, const std::vector<SimilarPair>& pairs, int most_pixels,
-                            const std::string& sheet_stem) {
+                            const std::string& sheet_file) {
     std::vector<SimilarGroup> groups = similar_groups(pairs, document.patterns.size());
     std::vector<bool> wanted(document.patterns.size(), false);
     std::int64_t saves = 0;
@@ -144,7 +144,7 @@ std::string similar_section(const ViewDocument& document, const std::vector<Simi
     std::vector<std::vector<PatternUse>> uses = pattern_uses(document, wanted);
 
     std::string page = "<section class=\"similar\" id=\"similar\" style=\"--sheet:url(&quot;" +
-                       html_escape(sheet_stem) + ".png&quot;)\">\n<h2>Nearly the same</h2>\n";
+                       html_escape(sheet_file) + "&quot;)\">\n<h2>Nearly the same</h2>\n";
     page += "<p>Pairs of patterns in which the second, as it is, mirrored or turned, differs from the first in 1 to " +
             std::to_string(most_pixels) + " pixels (<code>tileview --similar=" + std::to_string(most_pixels) +
             "</code> lists them). Patterns joined by such pairs make a group; were the group's cells redrawn "

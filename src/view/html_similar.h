@@ -18,9 +18,9 @@ inline constexpr int kSimilarScale = 10;
 std::string similar_style();
 
 // The section for `pairs` (as similar_pairs gives them for `most_pixels`).
-// Its drawings are cut out of the pattern sheet, `sheet_stem`.png, so the
+// Its drawings are cut out of the pattern sheet, `sheet_file`, so the
 // page loads no picture besides the ones tileview wrote.
 std::string similar_section(const ViewDocument& document, const std::vector<SimilarPair>& pairs, int most_pixels,
-                            const std::string& sheet_stem);
+                            const std::string& sheet_file);
 
 }  // namespace tileview

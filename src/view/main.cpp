@@ -6,5 +6,5 @@
 
 int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    return tileview::run_view(arguments);
+    return tileview::run_view(arguments, argc > 0 ? argv[0] : nullptr);
 }

@@ -17,30 +17,29 @@ constexpr std::int64_t kMaxSide = 0x7FFFFFFF;
 // Fills `row` (width bytes) with pixel row y, 0 = top.
 using RowDrawer = void (*)(const void* source, std::int64_t y, std::uint8_t* row);
 
+// Where the encoded bytes go: a file, or a string in memory.
+struct PngSink {
+    std::FILE* file = nullptr;
+    std::string* bytes = nullptr;
+};
+
+int write_to_sink(spng_ctx*, void* user, void* data, std::size_t length) {
+    auto* sink = static_cast<PngSink*>(user);
+    if (sink->bytes != nullptr) {
+        sink->bytes->append(static_cast<const char*>(data), length);
+        return 0;
+    }
+    return std::fwrite(data, 1, length, sink->file) == length ? 0 : SPNG_IO_ERROR;
+}
+
 // Encodes row by row, so a large picture never needs to be in memory whole.
-// A file that could not be finished is removed: a cut-off picture would only
-// mislead.
-int write_indexed_png(const std::string& path, std::int64_t width, std::int64_t height,
-                      const std::array<ColourWord, 16>& colours, RowDrawer draw_row,
-                      const void* source, std::string& error) {
-    if (!png_size_fits(width, height)) {
-        error = path + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                " pixels does not fit a PNG file";
-        return -1;
-    }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return -1;
-    }
+// 0, or the libspng status of the failure.
+int encode_indexed_png(PngSink& sink, std::int64_t width, std::int64_t height,
+                       const std::array<ColourWord, 16>& colours, RowDrawer draw_row, const void* source) {
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     if (ctx == nullptr) {
-        std::fclose(file);
-        std::remove(path.c_str());
-        error = "cannot write " + path + ": out of memory";
-        return -1;
+        return SPNG_EMEM;
     }
-
     spng_ihdr ihdr{};
     ihdr.width = static_cast<std::uint32_t>(width);
     ihdr.height = static_cast<std::uint32_t>(height);
@@ -55,7 +54,7 @@ int write_indexed_png(const std::string& path, std::int64_t width, std::int64_t 
         plte.entries[i].blue = entry[0];
     }
 
-    int status = spng_set_png_file(ctx, file);
+    int status = spng_set_png_stream(ctx, write_to_sink, &sink);
     if (status == 0) status = spng_set_ihdr(ctx, &ihdr);
     if (status == 0) status = spng_set_plte(ctx, &plte);
     if (status == 0) {
@@ -67,19 +66,61 @@ int write_indexed_png(const std::string& path, std::int64_t width, std::int64_t 
         draw_row(source, y, row.data());
         status = spng_encode_row(ctx, row.data(), row.size());
     }
-    // The last row answers SPNG_EOI once the file is finalized.
-    bool encoded = status == SPNG_EOI;
-    int write_errno = errno;
     spng_ctx_free(ctx);
-    if (std::fclose(file) != 0 && encoded) {
-        encoded = false;
-        status = SPNG_EIO;
+    // The last row answers SPNG_EOI once the picture is finalized.
+    return status == SPNG_EOI ? 0 : status;
+}
+
+std::string too_large(const std::string& name, std::int64_t width, std::int64_t height) {
+    return name + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels does not fit a PNG file";
+}
+
+// A file that could not be finished is removed: a cut-off picture would only
+// mislead.
+int write_indexed_png(const std::string& path, std::int64_t width, std::int64_t height,
+                      const std::array<ColourWord, 16>& colours, RowDrawer draw_row,
+                      const void* source, std::string& error) {
+    if (!png_size_fits(width, height)) {
+        error = too_large(path, width, height);
+        return -1;
+    }
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        error = "cannot create " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    PngSink sink{file, nullptr};
+    int status = encode_indexed_png(sink, width, height, colours, draw_row, source);
+    int write_errno = errno;
+    if (std::fclose(file) != 0 && status == 0) {
+        status = SPNG_IO_ERROR;
         write_errno = errno;
     }
-    if (!encoded) {
+    if (status != 0) {
         error = "cannot write " + path + ": " +
-                (status == SPNG_EIO ? std::strerror(write_errno) : spng_strerror(status));
+                (status == SPNG_IO_ERROR || status == SPNG_EIO ? std::strerror(write_errno)
+                 : status == SPNG_EMEM                          ? "out of memory"
+                                                                : spng_strerror(status));
         std::remove(path.c_str());
+        return -1;
+    }
+    return 0;
+}
+
+int indexed_png_bytes(const std::string& name, std::int64_t width, std::int64_t height,
+                      const std::array<ColourWord, 16>& colours, RowDrawer draw_row, const void* source,
+                      std::string& bytes, std::string& error) {
+    bytes.clear();
+    if (!png_size_fits(width, height)) {
+        error = too_large(name, width, height);
+        return -1;
+    }
+    PngSink sink{nullptr, &bytes};
+    int status = encode_indexed_png(sink, width, height, colours, draw_row, source);
+    if (status != 0) {
+        error = "cannot draw " + name + ": " + (status == SPNG_EMEM ? "out of memory" : spng_strerror(status));
+        bytes.clear();
         return -1;
     }
     return 0;
@@ -91,27 +132,48 @@ bool png_size_fits(std::int64_t width, std::int64_t height) {
     return width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide;
 }
 
+namespace {
+
+struct RecordSource {
+    const ViewRecord* record;
+    const std::vector<Pattern>* patterns;
+};
+
+void draw_record_source_row(const void* from, std::int64_t y, std::uint8_t* row) {
+    const auto* source = static_cast<const RecordSource*>(from);
+    draw_record_row(*source->record, *source->patterns, y, row);
+}
+
+void draw_sheet_source_row(const void* from, std::int64_t y, std::uint8_t* row) {
+    draw_sheet_row(*static_cast<const std::vector<Pattern>*>(from), y, row);
+}
+
+}  // namespace
+
 int write_record_png(const std::string& path, const ViewRecord& record,
                      const std::vector<Pattern>& patterns, std::string& error) {
-    struct Source {
-        const ViewRecord* record;
-        const std::vector<Pattern>* patterns;
-    } source{&record, &patterns};
-    RowDrawer draw = [](const void* from, std::int64_t y, std::uint8_t* row) {
-        const auto* s = static_cast<const Source*>(from);
-        draw_record_row(*s->record, *s->patterns, y, row);
-    };
-    return write_indexed_png(path, record.columns * 8, record.rows * 8, record.colours, draw, &source,
-                             error);
+    RecordSource source{&record, &patterns};
+    return write_indexed_png(path, record.columns * 8, record.rows * 8, record.colours, draw_record_source_row,
+                             &source, error);
 }
 
 int write_sheet_png(const std::string& path, const std::vector<Pattern>& patterns,
                     const std::array<ColourWord, 16>& colours, std::string& error) {
-    RowDrawer draw = [](const void* from, std::int64_t y, std::uint8_t* row) {
-        draw_sheet_row(*static_cast<const std::vector<Pattern>*>(from), y, row);
-    };
-    return write_indexed_png(path, kSheetColumns * 8, sheet_height(patterns), colours, draw, &patterns,
-                             error);
+    return write_indexed_png(path, kSheetColumns * 8, sheet_height(patterns), colours, draw_sheet_source_row,
+                             &patterns, error);
+}
+
+int record_png_bytes(const ViewRecord& record, const std::vector<Pattern>& patterns, std::string& bytes,
+                     std::string& error) {
+    RecordSource source{&record, &patterns};
+    return indexed_png_bytes(record.name, record.columns * 8, record.rows * 8, record.colours,
+                             draw_record_source_row, &source, bytes, error);
+}
+
+int sheet_png_bytes(const std::vector<Pattern>& patterns, const std::array<ColourWord, 16>& colours,
+                    std::string& bytes, std::string& error) {
+    return indexed_png_bytes("the pattern sheet", kSheetColumns * 8, sheet_height(patterns), colours,
+                             draw_sheet_source_row, &patterns, bytes, error);
 }
 
 }  // namespace tileview

@@ -5,14 +5,18 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
-#include <set>
 
 #include "draw.h"
 #include "file_names.h"
 #include "html_page.h"
 #include "parse_output.h"
 #include "png_write.h"
+#include "record_stems.h"
+#if defined(TILEVIEW_SERVE)
+#include "serve_run.h"
+#endif
 #include "similar.h"
+#include "system/programs.h"
 
 namespace tileview {
 
@@ -22,6 +26,7 @@ constexpr const char* kUsage =
     "Usage: tileview [--out DIR] [FILE]\n"
     "       tileview --png|--html [--out DIR] [FILE]\n"
     "       tileview --similar[=K] [FILE]\n"
+    "       tileview --serve[=PORT] [--convert] [FILE]\n"
     "\n"
     "Draws what tileconv wrote into FILE (default: output.txt) back into\n"
     "pictures, written to DIR (default: the current directory, created when\n"
@@ -49,9 +54,21 @@ constexpr const char* kUsage =
     "                a b orientation pixels\n"
     "              the orientation as-is, left-right, top-bottom or turned;\n"
     "              sorted by pixels, then a, then b\n"
+    "  --serve[=PORT]\n"
+    "              write nothing; serve the page of --html, drawn in memory, at\n"
+    "              http://127.0.0.1:PORT/ (default port 8765; 0: any free port)\n"
+    "              and keep it live: when FILE changes and reads whole, open\n"
+    "              pages update by themselves; when it does not read, they show\n"
+    "              why above the last good state. Only requests from this\n"
+    "              machine naming 127.0.0.1 or localhost are answered. Ctrl-C\n"
+    "              stops it\n"
+    "  --convert   with --serve: also watch tilejob.txt and the pictures it\n"
+    "              names, and on a change run the tileconv beside tileview in\n"
+    "              the current folder; the page shows its messages and status\n"
     "  -h, --help  show this help\n"
     "\n"
-    "Exit status: 0 done, 1 bad input or a file not written, 2 bad command line.\n";
+    "Exit status: 0 done (for --serve: stopped by Ctrl-C), 1 bad input or a file\n"
+    "not written (for --serve: the port cannot be had), 2 bad command line.\n";
 
 void report(const std::string& message) { std::cerr << "tileview: " << message << '\n'; }
 
@@ -101,46 +118,6 @@ int write_text_file(const std::string& path, const std::string& text, std::strin
         return -1;
     }
     return 0;
-}
-
-// The grey ramp the sheet is drawn in when there is no record to take the
-// colours from.
-std::array<ColourWord, 16> grey_ramp() {
-    std::array<ColourWord, 16> colours{};
-    for (std::size_t i = 0; i < 16; ++i) {
-        colours[i] = static_cast<ColourWord>(i * 0x111);
-    }
-    return colours;
-}
-
-std::string record_label(const ViewRecord& record) {
-    return "record \"" + printable_name(record.name) + "\" (line " + std::to_string(record.line) + ")";
-}
-
-// Picks every record's file name before anything is written; notes the names
-// that differ from the record's own. An empty stem: the record has no cells.
-std::vector<std::string> choose_stems(const ViewDocument& document, const std::string& extension) {
-    std::set<std::string> taken;
-    unique_stem(std::string(kSheetStem), taken);
-    std::vector<std::string> stems;
-    for (const ViewRecord& record : document.records) {
-        if (record.rows == 0 || record.columns == 0) {
-            report("note: " + record_label(record) + " has no cells; no picture is drawn for it");
-            stems.emplace_back();
-            continue;
-        }
-        std::string safe = safe_stem(record.name);
-        std::string stem = unique_stem(safe, taken);
-        if (safe != record.name) {
-            report("note: " + record_label(record) + " is not usable as a file name; drawn to " +
-                   stem + extension);
-        } else if (stem != safe) {
-            report("note: " + record_label(record) + ": " + safe + extension +
-                   " is taken by another picture; drawn to " + stem + extension);
-        }
-        stems.push_back(stem);
-    }
-    return stems;
 }
 
 // The pairs on standard output; a failed write (a closed pipe, a full disk)
@@ -196,6 +173,20 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
                 }
                 options.similar_pixels = k[0] - '0';
             }
+        } else if (!options_done && (argument == "--serve" || argument.rfind("--serve=", 0) == 0)) {
+            options.serve = true;
+            if (argument.size() > 7) {
+                std::string port = argument.substr(8);
+                bool digits = !port.empty() && port.size() <= 5 &&
+                              port.find_first_not_of("0123456789") == std::string::npos;
+                if (!digits || std::stoi(port) > 65535) {
+                    error = "--serve=PORT takes a port from 0 to 65535, not \"" + port + "\"";
+                    return -1;
+                }
+                options.serve_port = std::stoi(port);
+            }
+        } else if (!options_done && argument == "--convert") {
+            options.convert = true;
         } else if (!options_done && argument == "--") {
             options_done = true;
         } else if (!options_done && argument.size() > 1 && argument[0] == '-') {
@@ -217,10 +208,19 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
         error = "--similar prints pairs and draws nothing; leave out --png, --html and --out";
         return -1;
     }
+    if (options.serve && (options.png || options.out_dir_given || options.similar)) {
+        error = "--serve draws in memory and writes nothing; leave out --png, --html, --out and --similar";
+        return -1;
+    }
+    if (options.convert && !options.serve) {
+        error = "--convert goes with --serve";
+        return -1;
+    }
     return 0;
 }
 
-int run_view(const std::vector<std::string>& arguments) {
+int run_view(const std::vector<std::string>& arguments, const char* started_as) {
+    tileconv::remember_program_path(started_as);
     ViewOptions options;
     std::string error;
     if (parse_command_line(arguments, options, error) != 0) {
@@ -231,6 +231,15 @@ int run_view(const std::vector<std::string>& arguments) {
     if (options.help) {
         std::cout << kUsage;
         return kExitDone;
+    }
+
+    if (options.serve) {
+#if defined(TILEVIEW_SERVE)
+        return serve_page(options);
+#else
+        report("--serve is not in this build: it was built without an HTTP library (cpp-httplib)");
+        return kExitUsage;
+#endif
     }
 
     std::string text;
@@ -270,7 +279,11 @@ int run_view(const std::vector<std::string>& arguments) {
     std::filesystem::path out_dir(options.out_dir);
 
     const std::string extension = options.png ? ".png" : ".bmp";
-    std::vector<std::string> stems = choose_stems(document, extension);
+    RecordStems chosen = choose_stems(document, extension);
+    for (const std::string& note : chosen.notes) {
+        report(note);
+    }
+    const std::vector<std::string>& stems = chosen.stems;
     for (std::size_t i = 0; i < document.records.size(); ++i) {
         if (stems[i].empty()) {
             continue;
@@ -283,11 +296,9 @@ int run_view(const std::vector<std::string>& arguments) {
             return kExitBadInput;
         }
     }
-    std::array<ColourWord, 16> sheet_colours =
-        document.records.empty() ? grey_ramp() : document.records.front().colours;
     std::string sheet_path = (out_dir / (std::string(kSheetStem) + extension)).string();
-    int sheet_written = options.png ? write_sheet_png(sheet_path, document.patterns, sheet_colours, error)
-                                    : write_sheet_bmp(sheet_path, document.patterns, sheet_colours, error);
+    int sheet_written = options.png ? write_sheet_png(sheet_path, document.patterns, sheet_colours(document), error)
+                                    : write_sheet_bmp(sheet_path, document.patterns, sheet_colours(document), error);
     if (sheet_written != 0) {
         report(error);
         return kExitBadInput;

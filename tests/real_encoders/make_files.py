@@ -2,7 +2,7 @@
 """Writes the BMP files of this folder with third-party encoders, and beside
 each one what an independent decoder reads from it.
 
-Needs Debian's python3-pil, imagemagick and netpbm; run it from anywhere:
+Needs Debian's python3-pil, imagemagick, netpbm and gimp; run it from anywhere:
     /usr/bin/python3 tests/real_encoders/make_files.py
 The test suite uses only the files this writes, so the encoders are needed
 only to make the files again.
@@ -84,11 +84,15 @@ def run(command):
 def header_facts(path):
     data = open(path, "rb").read()
     (header_size,) = struct.unpack_from("<I", data, 14)
+    (offset,) = struct.unpack_from("<I", data, 10)
     if header_size == 12:  # the short header: 16-bit sizes, 3-byte entries
         (bits,) = struct.unpack_from("<H", data, 24)
         compression = 0
-        (offset,) = struct.unpack_from("<I", data, 10)
         entries = (offset - 26) // 3
+    elif header_size == 16:  # the short OS/2 2.x header: no compression field
+        (bits,) = struct.unpack_from("<H", data, 28)
+        compression = 0
+        entries = (offset - 30) // 4
     else:
         bits, compression, _, _, _, used = struct.unpack_from("<HIIiiI", data, 28)
         entries = used if used else 1 << bits
@@ -98,10 +102,14 @@ def header_facts(path):
 def write_decoded(path, how):
     image = Image.open(path)
     image.load()
-    assert image.mode == "P", (path, image.mode)
     width, height = image.size
-    palette = image.getpalette()
-    indices = list(image.getdata())
+    if image.mode == "1":  # a black and white table of two entries
+        palette = [0, 0, 0, 255, 255, 255]
+        indices = [1 if i else 0 for i in image.getdata()]
+    else:
+        assert image.mode == "P", (path, image.mode)
+        palette = image.getpalette()
+        indices = list(image.getdata())
     with open(path[:-4] + ".decoded.txt", "w") as out:
         out.write(f"# {how}; decoded by Pillow {pillow_version}\n")
         out.write(f"{width} {height} {len(palette) // 3}\n")
@@ -116,12 +124,25 @@ def rgb_of(path):
 
 
 # The pictures: odd widths that need row padding, an odd height, fewer than
-# 16 colours, exactly 16, and indices above 15.
+# 16 colours, exactly 16, indices above 15, and two colours (for 1 bit a
+# pixel).
 PICTURES = {
     "c4w10": (10, 24, 4),
     "c16w20": (20, 16, 16),
     "c40w37": (37, 19, 40),
+    "c2w17": (17, 17, 2),
 }
+
+
+def gimp_export(png, path, rle):
+    """GIMP in batch mode: the indexed PNG (its palette order kept) exported
+    as BMP at the depth its palette needs, run-length encoded if asked."""
+    script = ('(let* ((image (car (gimp-file-load RUN-NONINTERACTIVE "%s" "%s")))'
+              ' (drawable (car (gimp-image-get-active-drawable image))))'
+              ' (file-bmp-save2 RUN-NONINTERACTIVE image drawable "%s" "%s" %d 0 0))'
+              % (png, png, path, path, 1 if rle else 0))
+    run(["timeout", "300", "gimp-console", "-i", "-d", "-f", "--batch-interpreter", "plug-in-script-fu-eval",
+         "-b", script, "-b", "(gimp-quit 0)"])
 
 
 def main():
@@ -167,19 +188,52 @@ def main():
                 made.append(
                     ("netpbm_os2", "ppmtobmp -os2 -bpp=8 -mapfile=map.ppm in.ppm",
                      lambda p: run_to(["ppmtobmp", "-os2", "-bpp=8", "-mapfile=" + mapfile, ppm], p)))
-            if count < 16:
-                # What a user gets without asking for 8 bits per pixel.
+            if count <= 16:
+                # What a user gets without asking for 8 bits per pixel: 4
+                # bits, or 1 for two colours.
                 made += [
                     ("im_bmp3_used", "convert in.png -compress None BMP3:out.bmp, "
                      "table of the used colours only",
                      lambda p: run([CONVERT, png_used, "-compress", "None", "BMP3:" + p])),
+                    ("im_used", "convert in.png -compress None out.bmp, table of the used colours only",
+                     lambda p: run([CONVERT, png_used, "-compress", "None", p])),
+                    ("im_bmp2_used", "convert in.png BMP2:out.bmp, table of the used colours only",
+                     lambda p: run([CONVERT, png_used, "BMP2:" + p])),
                     ("netpbm_auto", "ppmtobmp in.ppm",
                      lambda p: run_to(["ppmtobmp", ppm], p)),
+                    ("netpbm_bpp4", "ppmtobmp -bpp=4 -mapfile=map.ppm in.ppm",
+                     lambda p: run_to(["ppmtobmp", "-bpp=4", "-mapfile=" + mapfile, ppm], p)),
+                    ("netpbm_os2_bpp4", "ppmtobmp -os2 -bpp=4 -mapfile=map.ppm in.ppm",
+                     lambda p: run_to(["ppmtobmp", "-os2", "-bpp=4", "-mapfile=" + mapfile, ppm], p)),
+                    ("gimp", "gimp-console: indexed PNG exported with file-bmp-save2, no RLE",
+                     lambda p: gimp_export(png_used, p, False)),
                 ]
+            if 2 < count <= 16:
+                made.append(
+                    ("gimp_rle", "gimp-console: indexed PNG exported with file-bmp-save2, RLE",
+                     lambda p: gimp_export(png_used, p, True)))
+            if count == 2:
+                made += [
+                    ("netpbm_bpp1", "ppmtobmp -bpp=1 -mapfile=map.ppm in.ppm",
+                     lambda p: run_to(["ppmtobmp", "-bpp=1", "-mapfile=" + mapfile, ppm], p)),
+                    ("netpbm_os2_bpp1", "ppmtobmp -os2 -bpp=1 -mapfile=map.ppm in.ppm",
+                     lambda p: run_to(["ppmtobmp", "-os2", "-bpp=1", "-mapfile=" + mapfile, ppm], p)),
+                ]
+            if count == 2:
+                # Pillow writes 1 bit a pixel for a black and white ("1")
+                # picture only, with a table of black and white.
+                black_white = [(0, 0, 0), (255, 255, 255)]
+                bilevel = Image.new("1", (width, height))
+                bilevel.putdata([255 * i for row in rows for i in row])
+                made.append(("pillow_1bit", "Pillow: black and white (\"1\") picture saved as BMP",
+                             lambda p: bilevel.save(p)))
             for name, how, make in made:
                 path = out(name)
                 make(path)
-                assert rgb_of(path) == expected_rgb, path
+                expected = expected_rgb
+                if name == "pillow_1bit":
+                    expected = [black_white[i] for row in rows for i in row]
+                assert rgb_of(path) == expected, path
                 write_decoded(path, how)
                 facts = header_facts(path)
                 manifest.append("%-26s header %3d, %d bpp, %-4s, %3d entries; %s"

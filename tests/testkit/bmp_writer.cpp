@@ -71,22 +71,117 @@ std::string rle8_data(const Picture& picture) {
     return data;
 }
 
+std::vector<RleOp> rle_ops(const Picture& picture) {
+    std::vector<RleOp> ops;
+    for (int stored = 0; stored < picture.height; ++stored) {
+        const std::uint8_t* row = picture.index.data() + static_cast<std::size_t>(picture.height - 1 - stored) * picture.width;
+        int x = 0;
+        while (x < picture.width) {
+            auto run_at = [&](int at) {
+                int run = 1;
+                while (at + run < picture.width && run < 255 && row[at + run] == row[at]) {
+                    ++run;
+                }
+                return run;
+            };
+            int run = run_at(x);
+            if (run >= 3) {
+                ops.push_back({RleOp::Kind::kRun, run, 0, {row[x]}});
+                x += run;
+                continue;
+            }
+            int end = x;
+            while (end < picture.width && end - x < 255 && run_at(end) < 3) {
+                ++end;
+            }
+            if (end - x >= 3) {
+                ops.push_back({RleOp::Kind::kLiteral, end - x, 0, std::vector<std::uint8_t>(row + x, row + end)});
+            } else {
+                for (int i = x; i < end; ++i) {
+                    ops.push_back({RleOp::Kind::kRun, 1, 0, {row[i]}});
+                }
+            }
+            x = end;
+        }
+        ops.push_back({RleOp::Kind::kEndOfLine, 0, 0, {}});
+    }
+    ops.push_back({RleOp::Kind::kEndOfPicture, 0, 0, {}});
+    return ops;
+}
+
+std::string rle_bytes(const std::vector<RleOp>& ops, int bits, std::vector<std::size_t>* op_ends) {
+    std::string data;
+    for (const RleOp& op : ops) {
+        switch (op.kind) {
+            case RleOp::Kind::kRun: {
+                std::uint8_t even = op.pixels.at(0);
+                std::uint8_t odd = op.pixels.size() > 1 ? op.pixels[1] : even;
+                data += static_cast<char>(op.count);
+                data += static_cast<char>(bits == 4 ? (even & 0xF) << 4 | (odd & 0xF) : even);
+                break;
+            }
+            case RleOp::Kind::kLiteral: {
+                data += '\0';
+                data += static_cast<char>(op.pixels.size());
+                std::string values;
+                for (std::size_t i = 0; i < op.pixels.size(); ++i) {
+                    if (bits == 8) {
+                        values += static_cast<char>(op.pixels[i]);
+                    } else if (i % 2 == 0) {
+                        values += static_cast<char>((op.pixels[i] & 0xF) << 4);
+                    } else {
+                        values.back() = static_cast<char>(values.back() | (op.pixels[i] & 0xF));
+                    }
+                }
+                data += values + std::string(values.size() % 2, '\0');
+                break;
+            }
+            case RleOp::Kind::kEndOfLine:
+                data += std::string("\0\0", 2);
+                break;
+            case RleOp::Kind::kEndOfPicture:
+                data += std::string("\0\1", 2);
+                break;
+            case RleOp::Kind::kDelta:
+                data += std::string("\0\2", 2);
+                data += static_cast<char>(op.count);
+                data += static_cast<char>(op.up);
+                break;
+        }
+        if (op_ends != nullptr) {
+            op_ends->push_back(data.size());
+        }
+    }
+    return data;
+}
+
+std::string rle4_data(const Picture& picture) { return rle_bytes(rle_ops(picture), 4); }
+
 std::string bmp_bytes(const Picture& picture, const BmpOptions& options) {
     std::vector<std::uint32_t> colours = options.colours.empty() ? default_colours() : options.colours;
+    bool core = options.info_header_size == 12;
+    std::size_t entry_size = core ? 3 : 4;
     std::size_t table_at = 14 + options.info_header_size;
-    std::size_t pixels_at = table_at + 4 * colours.size();
-    std::size_t stride = (static_cast<std::size_t>(picture.width) * options.bits_per_pixel + 31) / 32 * 4;
+    std::size_t pixels_at = table_at + entry_size * colours.size();
+    int bits = options.bits_per_pixel;
+    std::size_t stride = (static_cast<std::size_t>(picture.width) * bits + 31) / 32 * 4;
 
     std::string pixels;
-    if (options.rle8) {
+    if (!options.rle_data.empty()) {
+        pixels = options.rle_data;
+    } else if (options.rle8) {
         pixels = rle8_data(picture);
+    } else if (options.rle4) {
+        pixels = rle4_data(picture);
     } else {
         pixels.assign(stride * picture.height, '\0');
         for (int y = 0; y < picture.height; ++y) {
             int stored = options.top_down ? y : picture.height - 1 - y;
-            for (int x = 0; x < picture.width && options.bits_per_pixel == 8; ++x) {
-                pixels[stored * stride + x] =
-                    static_cast<char>(picture.index[static_cast<std::size_t>(y) * picture.width + x]);
+            for (int x = 0; x < picture.width && (bits == 1 || bits == 2 || bits == 4 || bits == 8); ++x) {
+                unsigned index = picture.index[static_cast<std::size_t>(y) * picture.width + x] & ((1u << bits) - 1);
+                std::size_t bit = static_cast<std::size_t>(x) * bits;
+                char& byte = pixels[stored * stride + bit / 8];
+                byte = static_cast<char>(byte | index << (8 - bits - bit % 8));
             }
         }
     }
@@ -97,17 +192,27 @@ std::string bmp_bytes(const Picture& picture, const BmpOptions& options) {
     put_u32(bytes, 2, static_cast<std::uint32_t>(pixels_at + pixels.size()));
     put_u32(bytes, 10, static_cast<std::uint32_t>(pixels_at));
     put_u32(bytes, 14, options.info_header_size);
-    put_u32(bytes, 18, static_cast<std::uint32_t>(picture.width));
-    put_u32(bytes, 22, static_cast<std::uint32_t>(options.top_down ? -picture.height : picture.height));
-    put_u16(bytes, 26, 1);
-    put_u16(bytes, 28, options.bits_per_pixel);
-    put_u32(bytes, 30, options.rle8 ? 1 : 0);
-    put_u32(bytes, 34, static_cast<std::uint32_t>(pixels.size()));
-    put_u32(bytes, 46, static_cast<std::uint32_t>(colours.size()));
+    if (core) {
+        put_u16(bytes, 18, static_cast<std::uint16_t>(picture.width));
+        put_u16(bytes, 20, static_cast<std::uint16_t>(picture.height));
+        put_u16(bytes, 22, 1);
+        put_u16(bytes, 24, options.bits_per_pixel);
+    } else {
+        put_u32(bytes, 18, static_cast<std::uint32_t>(picture.width));
+        put_u32(bytes, 22, static_cast<std::uint32_t>(options.top_down ? -picture.height : picture.height));
+        put_u16(bytes, 26, 1);
+        put_u16(bytes, 28, options.bits_per_pixel);
+    }
+    if (options.info_header_size >= 40) {
+        bool rle = options.rle8 || options.rle4 || !options.rle_data.empty();
+        put_u32(bytes, 30, !rle ? 0 : options.rle4 || (options.rle_data.size() > 0 && bits == 4) ? 2 : 1);
+        put_u32(bytes, 34, static_cast<std::uint32_t>(pixels.size()));
+        put_u32(bytes, 46, static_cast<std::uint32_t>(colours.size()));
+    }
     for (std::size_t i = 0; i < colours.size(); ++i) {
-        bytes[table_at + 4 * i] = static_cast<char>(colours[i] & 0xFF);
-        bytes[table_at + 4 * i + 1] = static_cast<char>((colours[i] >> 8) & 0xFF);
-        bytes[table_at + 4 * i + 2] = static_cast<char>((colours[i] >> 16) & 0xFF);
+        bytes[table_at + entry_size * i] = static_cast<char>(colours[i] & 0xFF);
+        bytes[table_at + entry_size * i + 1] = static_cast<char>((colours[i] >> 8) & 0xFF);
+        bytes[table_at + entry_size * i + 2] = static_cast<char>((colours[i] >> 16) & 0xFF);
     }
     return bytes + pixels;
 }

@@ -120,6 +120,29 @@ TEST(Similar, LinesForATableWorkedOutByHand) {
     }
 }
 
+// Each orientation by its name: the face mirrored top-bottom with a stray
+// dot, and turned 180 degrees with two.
+TEST(Similar, TopBottomAndTurnedPairsAreNamedSo) {
+    Grid face{};  // no symmetry: a diagonal stroke and a corner dot
+    for (int i = 0; i < 8; ++i) {
+        face[i][i] = 3;
+        face[i][(i + 3) % 8] = 5;
+    }
+    face[0][7] = 9;
+    Grid upside_down = turned(face, 2);
+    upside_down[4][1] = 12;
+    Grid half_turned = turned(face, 3);
+    half_turned[1][5] = 12;
+    half_turned[6][7] = 12;
+    const std::vector<Pattern> patterns = {Pattern{}, pattern_of(face), pattern_of(upside_down),
+                                           pattern_of(half_turned)};
+    const char* lines =
+        "1 2 top-bottom 1\n"
+        "1 3 turned 2\n";
+    EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs(patterns, 2)), lines);
+    EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(patterns, 2)), lines);
+}
+
 // Random tables built to hold what the block index could get wrong: variants
 // of earlier patterns turned and touched in 1 to 10 pixels (some touched in
 // none, so exact copies and mirrors, which no pair may name at 0 pixels),

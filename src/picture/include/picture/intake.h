@@ -54,8 +54,8 @@ struct PictureView {
 };
 
 // Makes the view of the record's rectangle: a BMP's rows are read from the
-// file a band at a time; the cells' part of an RLE8 or PNG picture is decoded
-// into memory here (kBroken, kCutShort, kNotFound when the file cannot be
+// file a band at a time (pixels below 8 bits unpacked to one index a byte);
+// the cells' part of a run-length or PNG picture is decoded into memory here (kBroken, kCutShort, kNotFound when the file cannot be
 // read; an allocation that fails throws std::bad_alloc).
 Reason prepare_picture(PictureReader& reader, const JobRecord& record, PictureView& view);
 

@@ -11,6 +11,9 @@ inline constexpr int kExitDone = 0;
 inline constexpr int kExitBadInput = 1;  // unreadable or malformed input, a file not written
 inline constexpr int kExitUsage = 2;     // a command line it does not understand
 
+// The port --serve listens at unless another is given.
+inline constexpr int kDefaultServePort = 8765;
+
 struct ViewOptions {
     std::string input = "output.txt";
     std::string out_dir = ".";
@@ -22,6 +25,12 @@ struct ViewOptions {
     bool similar = false;
     int similar_pixels = 2;
     bool out_dir_given = false;
+    // --serve[=PORT]: the page of --html over HTTP on the loopback interface,
+    // kept live as FILE changes; --convert: also run tileconv whenever the
+    // job list or a picture it names changes.
+    bool serve = false;
+    int serve_port = kDefaultServePort;
+    bool convert = false;
 };
 
 // 0 with `options` filled; -1 with `error` set.
@@ -30,6 +39,8 @@ int parse_command_line(const std::vector<std::string>& arguments, ViewOptions& o
 
 // Runs the tool on the arguments after the program name and returns the exit
 // status. Problems and notes go to standard error, the help to standard output.
-int run_view(const std::vector<std::string>& arguments);
+// `started_as` is the program's own path as started (argv[0]), by which
+// --convert finds tileconv where the system cannot say where tileview is.
+int run_view(const std::vector<std::string>& arguments, const char* started_as = nullptr);
 
 }  // namespace tileview

@@ -1,0 +1,89 @@
+// What a served page shows, shared between the watcher, which changes it,
+// and the connections, which read it: the last good document drawn in
+// memory, and what the watcher has to say beside it (a file that does not
+// read, the converter's last run). Every change makes a new version, which
+// the open pages are told of.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "view_document.h"
+
+namespace tileview {
+
+struct ServedFile {
+    std::string type;  // its Content-Type
+    std::string bytes;
+};
+
+// One state of the page: every path it may ask for, and its version.
+struct PageSnapshot {
+    std::uint64_t version = 0;
+    std::map<std::string, std::shared_ptr<const ServedFile>> files;  // by path, "/" for the page
+};
+
+// The converter's last run, for the page.
+struct ConverterReport {
+    bool started = false;
+    int status = 0;
+    std::string messages;  // as UTF-8
+    std::string when;      // UTC, as an HTML datetime
+};
+
+class LiveState {
+public:
+    // `title` names the watched file on the page; `converting` says that the
+    // page reports the converter's runs.
+    LiveState(std::string title, bool converting);
+
+    // A document that parsed: its pictures are drawn and the file's message,
+    // if any, goes. false with `error` when a picture cannot be drawn (the
+    // last good state stays).
+    bool show_document(const ViewDocument& document, std::string& error);
+    // The watched file does not read or parse: `message` stays on the page,
+    // above the last good state, until a document parses (or this is called
+    // with an empty message: the file reads as the last good state again).
+    void show_file_problem(const std::string& message);
+    void show_conversion(const ConverterReport& report);
+
+    std::shared_ptr<const PageSnapshot> snapshot() const;
+
+    // Waits at most `most` for a version other than `seen`, or for stop();
+    // the version then.
+    std::uint64_t wait_for_change(std::uint64_t seen, std::chrono::milliseconds most) const;
+    void stop();
+    bool stopped() const;
+
+private:
+    void publish();
+
+    // The watcher's own, read and changed by its thread alone.
+    std::string title_;
+    bool converting_;
+    bool have_document_ = false;
+    std::uint64_t pictures_version_ = 0;
+    ViewDocument document_;
+    std::vector<std::string> stems_;
+    std::map<std::string, std::shared_ptr<const ServedFile>> pictures_;
+    std::string file_problem_;
+    std::string file_problem_when_;
+    ConverterReport conversion_;
+
+    // Shared with the connections.
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    std::shared_ptr<const PageSnapshot> snapshot_;
+    std::uint64_t version_ = 0;
+    bool stopping_ = false;
+};
+
+// The time now, UTC, as an HTML datetime ("2025-01-31T12:34:56Z").
+std::string utc_time_now();
+
+}  // namespace tileview

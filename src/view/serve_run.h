@@ -1,0 +1,13 @@
+// tileview --serve: the page served live until Ctrl-C, redrawn whenever the
+// watched file changes (and, with --convert, the converter run again
+// whenever the job list or a picture it names changes).
+#pragma once
+
+#include "view/view_run.h"
+
+namespace tileview {
+
+// Runs until a stop is asked for; the exit status.
+int serve_page(const ViewOptions& options);
+
+}  // namespace tileview

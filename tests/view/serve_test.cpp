@@ -1,0 +1,298 @@
+// tileview --serve end to end: the built executable serving a real
+// output.txt, and every request taken as hostile. Each kind of request a
+// hostile page or a broken client can send gets its answer, and the server
+// goes on serving the page afterwards; nothing from a request reaches the
+// folder; Ctrl-C ends it with status 0.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+#include "serve_kit.h"
+#include "view_kit.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using servekit::get;
+using servekit::status_of;
+using testkit::ScratchDir;
+using viewkit::contains;
+
+constexpr const char* kJob = "pic.bmp 0 0 32 16 scene\n";
+
+// A folder with a converted job, served.
+struct Served {
+    ScratchDir dir;
+    std::unique_ptr<servekit::ServedView> view;
+    int port = 0;
+
+    explicit Served(const std::vector<std::string>& arguments = {}) {
+        dir.write("pic.bmp", viewkit::mirrored_cells_bmp());
+        dir.write("tilejob.txt", kJob);
+        testkit::ToolRun converted = testkit::run_tileconv(dir);
+        EXPECT_EQ(converted.status, 0) << converted.output;
+        view = std::make_unique<servekit::ServedView>(dir, arguments);
+        port = view->port();
+    }
+
+    std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+
+    // The page is still served whole.
+    void still_serves() const {
+        std::string page = get(port, "/");
+        EXPECT_EQ(status_of(page), 200) << page.substr(0, 200);
+        EXPECT_TRUE(contains(page, "</html>"));
+    }
+};
+
+TEST(TileviewServe, ServesThePageAndItsPicturesFromMemory) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::vector<std::string> before = viewkit::files_in(served.dir.path);
+    std::string page = get(served.port, "/");
+    ASSERT_EQ(status_of(page), 200);
+    EXPECT_TRUE(contains(page, "Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(contains(page, "<h2>scene</h2>"));
+    EXPECT_TRUE(contains(page, "src=\"scene.png?v=1\""));
+    EXPECT_TRUE(contains(page, "new EventSource('/events')"));
+    for (const char* picture : {"/scene.png", "/patterns.png"}) {
+        std::string answer = get(served.port, picture);
+        ASSERT_EQ(status_of(answer), 200) << picture;
+        std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+        viewkit::DrawnPicture drawn = viewkit::read_drawn_png(body);
+        EXPECT_EQ(drawn.problem, "") << picture;
+    }
+    std::string scene = get(served.port, "/scene.png");
+    EXPECT_EQ(viewkit::read_drawn_png(scene.substr(scene.find("\r\n\r\n") + 4)).width, 32);
+    EXPECT_EQ(viewkit::files_in(served.dir.path), before) << "the server wrote into the folder";
+    EXPECT_TRUE(contains(served.view->error_text(), "http://127.0.0.1:" + std::to_string(served.port) + "/"));
+}
+
+// A page elsewhere may reach the server through a name that resolves to
+// 127.0.0.1: only the loopback names with this port are answered.
+TEST(TileviewServe, RefusesEveryHostButThisServersOwn) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::string port = std::to_string(served.port);
+    const struct {
+        std::string host_line;  // "" for none at all
+        int status;
+    } cases[] = {
+        {"Host: evil.example:" + port, 403},
+        {"Host: 127.0.0.1.evil.example:" + port, 403},
+        {"Host: localhost.evil.example:" + port, 403},
+        {"Host: 127.0.0.1:" + std::to_string(served.port + 1), 403},
+        {"Host: 127.0.0.1", 403},
+        {"Host: 0.0.0.0:" + port, 403},
+        {"Host: 192.168.1.1:" + port, 403},
+        {"", 403},
+        {"Host: 127.0.0.1:" + port, 200},
+        {"Host: localhost:" + port, 200},
+        {"Host: LocalHost:" + port, 200},
+        {"Host: [::1]:" + port, 200},
+    };
+    for (const auto& c : cases) {
+        std::string answer = servekit::exchange(
+            served.port, "GET / HTTP/1.1\r\n" + c.host_line + (c.host_line.empty() ? "" : "\r\n") +
+                             "Connection: close\r\n\r\n");
+        EXPECT_EQ(status_of(answer), c.status) << c.host_line << "\n" << answer.substr(0, 200);
+        if (c.status != 200) {
+            EXPECT_FALSE(contains(answer, "<html")) << c.host_line;
+        }
+    }
+    served.still_serves();
+}
+
+// Only the page's own paths: however a path outside it is spelled, it is a
+// name the page does not have, never a file.
+TEST(TileviewServe, ServesOnlyThePagesOwnPaths) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::vector<std::string> before = viewkit::files_in(served.dir.path);
+    const std::string targets[] = {
+        "/../tilejob.txt",
+        "/%2e%2e/tilejob.txt",
+        "/%2E%2E%2Ftilejob.txt",
+        "/..%2ftilejob.txt",
+        "/..%5ctilejob.txt",
+        "/..\\tilejob.txt",
+        "/%252e%252e/tilejob.txt",
+        "/tilejob.txt",
+        "/output.txt",
+        "/pic.bmp",
+        "/./tilejob.txt",
+        "//tilejob.txt",
+        "/scene.png/../../tilejob.txt",
+        "/etc/passwd",
+        "/index.html",
+        "/patterns.png%00.txt",
+        "http://127.0.0.1:" + std::to_string(served.port) + "/../tilejob.txt",
+        "/?file=tilejob.txt",
+    };
+    std::string job_text = served.dir.read("tilejob.txt");
+    for (const std::string& target : targets) {
+        std::string answer = get(served.port, target);
+        int status = status_of(answer);
+        if (target == "/?file=tilejob.txt") {
+            EXPECT_EQ(status, 200) << "the page itself, its query ignored";
+        } else {
+            EXPECT_EQ(status, 404) << target;
+        }
+        EXPECT_FALSE(contains(answer, job_text)) << target;
+        EXPECT_FALSE(contains(answer, "root:")) << target;
+    }
+    const struct {
+        const char* request;
+        int status;
+    } methods[] = {
+        {"POST / HTTP/1.1\r\nHost: %s\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 405},
+        {"PUT /tilejob.txt HTTP/1.1\r\nHost: %s\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello", 405},
+        {"DELETE /output.txt HTTP/1.1\r\nHost: %s\r\nConnection: close\r\n\r\n", 405},
+    };
+    for (const auto& m : methods) {
+        std::string request = m.request;
+        request.replace(request.find("%s"), 2, served.host());
+        std::string answer = servekit::exchange(served.port, request);
+        EXPECT_EQ(status_of(answer), m.status) << request;
+    }
+    EXPECT_EQ(served.dir.read("tilejob.txt"), job_text);
+    EXPECT_EQ(viewkit::files_in(served.dir.path), before) << "a request reached the folder";
+    served.still_serves();
+}
+
+TEST(TileviewServe, AnswersMalformedAndOversizedRequestsAndGoesOn) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::string host = "Host: " + served.host() + "\r\n";
+    std::string many_headers;
+    for (int i = 0; i < 130; ++i) {
+        many_headers += "X-Filler-" + std::to_string(i) + ": " + std::string(8000, 'a') + "\r\n";
+    }
+    const struct {
+        const char* what;
+        std::string request;
+        int status;
+    } cases[] = {
+        {"a request line of one word", "GARBAGE\r\n\r\n", 400},
+        {"a request line without a version", "GET /\r\n\r\n", 400},
+        {"a request line of four words", "GET / HTTP/1.1 more\r\n" + host + "\r\n", 400},
+        {"a TLS greeting", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n", 400},
+        {"binary bytes", std::string("\x00\x01\x02\xff\r\n\r\n", 8), 400},
+        {"a header line of 1 MB", "GET / HTTP/1.1\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n" + host + "\r\n",
+         400},
+        {"1 MB of headers in lines of 8 KB", "GET / HTTP/1.1\r\n" + host + many_headers + "\r\n", 431},
+        {"an address of 20 KB", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+    };
+    for (const auto& c : cases) {
+        std::string answer = servekit::exchange(served.port, c.request);
+        EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer.substr(0, 120);
+        served.still_serves();
+    }
+}
+
+TEST(TileviewServe, ASilentClientIsLetGoWhileOthersAreServed) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::thread silent([&] { EXPECT_TRUE(servekit::server_closes_a_silent_connection(served.port)); });
+    served.still_serves();
+    silent.join();
+    served.still_serves();
+}
+
+// Fifty pages, each with its event stream open, then gone, then fifty more:
+// each gets its page and its first event, and the ones that went away leave
+// nothing that keeps the next from being served.
+TEST(TileviewServe, FiftyPagesAtOnceAndAgainAfterTheyGoAway) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::unique_ptr<servekit::EventStream>> streams(50);
+        std::vector<int> statuses(50, 0);
+        std::vector<std::thread> pages;
+        for (int i = 0; i < 50; ++i) {
+            pages.emplace_back([&, i] {
+                statuses[i] = status_of(get(served.port, "/"));
+                streams[i] = std::make_unique<servekit::EventStream>(served.port);
+            });
+        }
+        for (std::thread& page : pages) {
+            page.join();
+        }
+        for (int i = 0; i < 50; ++i) {
+            EXPECT_EQ(statuses[i], 200) << "round " << round << ", page " << i;
+            EXPECT_TRUE(streams[i]->has_event()) << "round " << round << ", page " << i << ": "
+                                                 << streams[i]->received.substr(0, 200);
+        }
+        served.still_serves();
+    }
+}
+
+TEST(TileviewServe, CtrlCEndsItWithStatusZeroWhilePagesAreOpen) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    servekit::EventStream stream(served.port);
+    ASSERT_TRUE(stream.has_event());
+    std::thread silent([&] { servekit::server_closes_a_silent_connection(served.port); });
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(served.view->interrupt(), 0) << served.view->error_text();
+    silent.join();
+    EXPECT_TRUE(contains(served.view->error_text(), "tileview: stopped"));
+}
+
+// A second server on a port that is taken fails at once, saying so.
+TEST(TileviewServe, ATakenPortIsReportedWithStatusOne) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    viewkit::ViewRun second = viewkit::run_tileview(served.dir, {"--serve=" + std::to_string(served.port)});
+    EXPECT_EQ(second.status, 1);
+    EXPECT_TRUE(contains(second.err, "cannot listen at 127.0.0.1:" + std::to_string(served.port))) << second.err;
+    served.still_serves();
+}
+
+TEST(TileviewServe, CommandLinesItDoesNotTake) {
+    ScratchDir dir;
+    const std::vector<std::string> cases[] = {
+        {"--serve=70000"}, {"--serve=-1"}, {"--serve=80x"}, {"--serve="}, {"--convert"},
+        {"--serve", "--png"}, {"--serve", "--html"}, {"--serve", "--out", "x"}, {"--serve", "--similar"},
+    };
+    for (const auto& arguments : cases) {
+        viewkit::ViewRun run = viewkit::run_tileview(dir, arguments);
+        EXPECT_EQ(run.status, 2) << arguments.front() << " " << arguments.back() << ": " << run.err;
+    }
+    EXPECT_EQ(viewkit::files_in(dir.path), std::vector<std::string>{});
+}
+
+// The live side without a browser: each new state is announced on the event
+// stream, a file that does not parse shows its message above the last good
+// state, and the message goes when the file reads whole again.
+TEST(TileviewServe, AnnouncesEachStateAndShowsWhyAFileDoesNotRead) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    servekit::EventStream stream(served.port);
+    ASSERT_TRUE(stream.has_event());
+    std::string good = served.dir.read("output.txt");
+
+    served.dir.write("output.txt", good.substr(0, good.size() / 2));
+    ASSERT_TRUE(stream.read_until("data: ")) << stream.received;
+    std::string page;
+    for (int tries = 0; tries < 600 && !contains(page, "id=\"problem\""); ++tries) {
+        std::this_thread::sleep_for(100ms);
+        page = get(served.port, "/");
+    }
+    EXPECT_TRUE(contains(page, "<pre class=\"message\">output.txt:")) << page.substr(0, 3000);
+    EXPECT_TRUE(contains(page, "below is the last state that read whole"));
+    EXPECT_TRUE(contains(page, "<h2>scene</h2>")) << "the last good state is kept";
+    EXPECT_EQ(status_of(get(served.port, "/scene.png")), 200);
+
+    served.dir.write("output.txt", good);
+    ASSERT_TRUE(stream.read_until("data: ")) << stream.received;
+    for (int tries = 0; tries < 600 && contains(page, "id=\"problem\""); ++tries) {
+        std::this_thread::sleep_for(100ms);
+        page = get(served.port, "/");
+    }
+    EXPECT_FALSE(contains(page, "id=\"problem\""));
+    EXPECT_TRUE(contains(page, "<h2>scene</h2>"));
+}
+
+}  // namespace
