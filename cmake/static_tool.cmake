@@ -3,7 +3,7 @@
 # which the PNG reader links in place of tc_spng and zlib.
 #
 # A fully static run starts without the dynamic loader: no libraries to
-# find, map and bind, which is most of an empty job's cost and about 50 page
+# find, map and bind, which is most of an empty job's cost and about 45 page
 # faults of every job (docs/benchmark.md, A run's fixed cost). Done on Linux,
 # where a static libspng and a static zlib are found, in builds without the
 # sanitizers or fuzzing (their runtimes want a dynamic program); otherwise
@@ -14,8 +14,8 @@
 #
 # Only tileconv: tileview and the tests keep the shared libraries (static
 # glibc cannot look names up through the system's name services, which
-# tileview's HTTP server, --serve, may need). The libraries are shared by all of them, so
-# the choice is made where an executable is linked: tc_png_libraries names
+# tileview's HTTP server, --serve, may need). The libraries are shared by all
+# of them, so the choice is made where an executable is linked: tc_png_libraries names
 # the archives for a target whose TILECONV_FULLY_STATIC property is true and
 # the usual libspng and zlib for every other, itself included.
 set(TILECONV_TOOL_FULLY_STATIC OFF)
