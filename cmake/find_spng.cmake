@@ -4,7 +4,8 @@
 #      vcpkg): find_package(SPNG CONFIG), targets spng::spng or
 #      spng::spng_static;
 #   2. pkg-config's spng module (Debian's libspng-dev, Homebrew, MSYS2, and
-#      the static build .ci/cross makes for Windows).
+#      the static builds .ci/cross makes for Windows and .ci/install-deps
+#      in deps/).
 # A static libspng needs SPNG_STATIC defined wherever spng.h is included.
 add_library(tc_spng INTERFACE)
 
@@ -31,8 +32,8 @@ elseif(PKG_CONFIG_FOUND)
     # only that.
     if(NOT pkgcfg_lib_SPNG_spng)
       message(FATAL_ERROR "TILECONV_STATIC_SPNG: the spng module (${SPNG_LIBDIR}) has no static libspng. "
-                          "Build one from libspng's source (one C file, compiled with -DSPNG_STATIC, as .ci/cross "
-                          "does for Windows) and put its spng.pc first on PKG_CONFIG_PATH.")
+                          ".ci/install-deps builds one from Debian's source package into "
+                          "deps/${CMAKE_LIBRARY_ARCHITECTURE}/: put its lib/pkgconfig first on PKG_CONFIG_PATH.")
     endif()
   endif()
   target_link_libraries(tc_spng INTERFACE PkgConfig::SPNG)
