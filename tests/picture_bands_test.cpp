@@ -180,5 +180,58 @@ TEST(KeptPicture, AnUnchangedFileIsReadOnceAndAChangedOneAfresh) {
     }
 }
 
+// The kept pictures' own bookkeeping: small pictures share a huge page and
+// give it back with the last of them; a large one has pages of its own; the
+// pictures used longest ago make way within the bound; a picture found is
+// the one used last; a file is seen before only when it is unchanged.
+TEST(KeptPicture, OldestMakeWayAndSmallOnesShareTheirPages) {
+    KeptPictures kept;
+    auto facts_of = [](std::uint64_t number) {
+        FileFacts facts;
+        facts.regular = true;
+        facts.size = 100;
+        facts.file_number = number;
+        return facts;
+    };
+    constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+    KeptPicture* a = add_kept(kept, KeptKind::kBmpBytes, "a", facts_of(1), 1000);
+    KeptPicture* b = add_kept(kept, KeptKind::kBmpBytes, "b", facts_of(2), 1000);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    give_kept_memory(kept, *a);
+    give_kept_memory(kept, *b);
+    ASSERT_EQ(kept.chunks.size(), 1u);
+    EXPECT_EQ(a->chunk, b->chunk);
+    EXPECT_GE(b->memory - a->memory, 1000);
+    KeptPicture* large = add_kept(kept, KeptKind::kPng, "large", facts_of(3), 40 * kMiB);
+    ASSERT_NE(large, nullptr);
+    give_kept_memory(kept, *large);
+    EXPECT_EQ(large->chunk, nullptr);
+    EXPECT_NE(large->memory, nullptr);
+    EXPECT_EQ(kept.bytes, 40 * kMiB + 2000);
+
+    EXPECT_EQ(find_kept_by_path(kept, "a"), a);  // a is now the one used last: b goes first
+    KeptPicture* second_large = add_kept(kept, KeptKind::kPng, "second", facts_of(4), 30 * kMiB);
+    ASSERT_NE(second_large, nullptr);
+    EXPECT_EQ(find_kept(kept, facts_of(3)), nullptr) << "the large picture made way";
+    EXPECT_EQ(find_kept(kept, facts_of(2)), nullptr) << "b, used before a, made way";
+    EXPECT_EQ(find_kept(kept, facts_of(1)), a);
+    EXPECT_EQ(kept.chunks.size(), 1u) << "a still holds the shared page";
+    drop_kept(kept, a);
+    EXPECT_TRUE(kept.chunks.empty()) << "the last picture on the page gave it back";
+    EXPECT_EQ(kept.bytes, 30 * kMiB);
+
+    EXPECT_EQ(add_kept(kept, KeptKind::kPng, "huge", facts_of(5), 65 * kMiB), nullptr);
+    KeptPicture* again = add_kept(kept, KeptKind::kPng, "second", facts_of(6), 10);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(kept.pictures.size(), 1u) << "a new entry for the same name replaces the old";
+
+    EXPECT_FALSE(seen_before(kept, facts_of(7)));
+    EXPECT_TRUE(seen_before(kept, facts_of(7)));
+    FileFacts changed = facts_of(7);
+    changed.modified += 1;
+    EXPECT_FALSE(seen_before(kept, changed));
+}
+
 }  // namespace
 }  // namespace tileconv
