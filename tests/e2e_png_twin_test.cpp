@@ -4,6 +4,8 @@
 // status. A table of chosen cases, then twins from a seeded generator.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "testkit/bmp_writer.h"
+#include "testkit/expected_text.h"
 #include "testkit/png_writer.h"
 #include "testkit/run_tool.h"
 
@@ -303,6 +306,35 @@ std::string with_chunk_replaced(const std::string& png, const std::string& type,
 // PNG records the tool skips, each with its message, in the order of the
 // checks: header, kind of picture, rectangle, then image data. A good record
 // after each one still converts.
+// A picture whose pixels are more than the run may keep (64 MiB) is decoded
+// for each record, keeping only the record's cells, as any picture once was.
+TEST(PngRecords, APictureTooLargeToKeepIsDecodedForEachRecord) {
+    constexpr std::uint32_t kWidth = 8192;
+    constexpr std::uint32_t kHeight = 8200;  // 8192 x 8200 bytes: past 64 MiB
+    testkit::PngOptions options;
+    std::string png = testkit::png_bytes_of_rows(kWidth, kHeight, options, [](std::uint32_t y, std::uint8_t* row) {
+        std::fill_n(row, kWidth, std::uint8_t{0});
+        if (y == 8184) {
+            for (int i = 0; i < 8; ++i) {
+                row[16 + i] = static_cast<std::uint8_t>(i + 1);  // encodes as 0x3412, 0x7856
+            }
+        }
+    });
+    testkit::ScratchDir dir;
+    dir.write("big.png", png);
+    dir.write("tilejob.txt", "big.png 16 8184 8 8 first\nbig.png 8 8184 16 8 second\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    testkit::Words palette = testkit::expected_colour_words(testkit::written_palette(options), 8);
+    std::array<std::uint16_t, 16> cell{};
+    cell[0] = 0x3412;
+    cell[1] = 0x7856;
+    EXPECT_EQ(dir.read("output.txt"), testkit::record_text("first", palette, {{0x0001}}, 1, 1) +
+                                          testkit::record_text("second", palette, {{0x0000, 0x0001}}, 2, 1) +
+                                          testkit::pattern_block({{}, cell}));
+}
+
 TEST(PngRecords, EachFaultHasItsMessageInTheOrderOfTheChecks) {
     std::mt19937 random(5);
     Picture picture = tiled_picture(32, 16, 15, random);
