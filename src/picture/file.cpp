@@ -20,16 +20,21 @@ void read_head(PictureFile& file, std::size_t size, std::vector<std::uint8_t>& b
     if (buffer.size() < size) {
         buffer.resize(size);
     }
+    // What could not be read here is asked of the file again.
+    file.head = buffer.data();
+    file.head_size = static_cast<std::int64_t>(read_picture_into(file, 0, buffer.data(), size));
+}
+
+std::size_t read_picture_into(const PictureFile& file, std::int64_t offset, std::uint8_t* into, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        std::int64_t got = file.read_at(file.file, static_cast<std::int64_t>(done), buffer.data() + done, size - done);
+        std::int64_t got = file.read_at(file.file, offset + static_cast<std::int64_t>(done), into + done, size - done);
         if (got <= 0) {
-            break;  // what could not be read here is asked of the file again
+            break;
         }
         done += static_cast<std::size_t>(got);
     }
-    file.head = buffer.data();
-    file.head_size = static_cast<std::int64_t>(done);
+    return done;
 }
 
 void close_picture_file(PictureFile& file) {
@@ -51,16 +56,8 @@ const std::uint8_t* picture_bytes(const PictureFile& file, std::int64_t offset, 
     if (buffer.size() < size) {
         buffer.resize(size);
     }
-    std::size_t done = 0;
-    while (done < size) {
-        std::int64_t got = file.read_at(file.file, offset + static_cast<std::int64_t>(done), buffer.data() + done,
-                                        size - done);
-        if (got <= 0) {
-            return nullptr;  // a read error, or the file is shorter than it was
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    return buffer.data();
+    // Fewer bytes: a read error, or the file is shorter than it was.
+    return read_picture_into(file, offset, buffer.data(), size) == size ? buffer.data() : nullptr;
 }
 
 }  // namespace tileconv

@@ -30,6 +30,10 @@ struct PictureFile {
     std::int64_t head_size = 0;
 };
 
+// Reads up to `size` bytes at `offset` of an open file into `into`, going on
+// after short reads; the count read, fewer when the file ends or fails.
+std::size_t read_picture_into(const PictureFile& file, std::int64_t offset, std::uint8_t* into, std::size_t size);
+
 // Reads the file's first `size` bytes, or as many as it gives, into `buffer`
 // in one go and gives later reads inside them from there.
 void read_head(PictureFile& file, std::size_t size, std::vector<std::uint8_t>& buffer);

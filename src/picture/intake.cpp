@@ -90,15 +90,10 @@ KeptPicture* keep_file_bytes(PictureReader& reader) {
         return nullptr;
     }
     give_kept_memory(reader.kept, *kept);
-    std::int64_t done = 0;
-    while (done < file.size) {
-        std::int64_t got =
-            file.read_at(file.file, done, kept->memory + done, static_cast<std::size_t>(file.size - done));
-        if (got <= 0) {
-            drop_kept(reader.kept, kept);
-            return nullptr;
-        }
-        done += got;
+    auto size = static_cast<std::size_t>(file.size);
+    if (read_picture_into(file, 0, kept->memory, size) != size) {
+        drop_kept(reader.kept, kept);
+        return nullptr;
     }
     return kept;
 }

@@ -208,24 +208,12 @@ Reason window_refusal(const PictureFile& file, const PngHeader& header, const Pi
     return png_exceeds_file(header, file.size) ? Reason::kCutShort : Reason::kNone;
 }
 
-}  // namespace
-
-Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
-                         std::vector<std::uint8_t>& pixels) {
-    Reason refused = window_refusal(file, header, window);
-    if (refused != Reason::kNone) {
-        return refused;
-    }
-    pixels.resize(static_cast<std::size_t>(window.rows * window.columns));
-    return decode_png_window_into(file, header, window, pixels.data());
-}
-
-Reason decode_png_window_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
-                              std::uint8_t* pixels) {
-    Reason refused = window_refusal(file, header, window);
-    if (refused != Reason::kNone) {
-        return refused;
-    }
+// Decodes the whole image into `pixels`, which has room for the window and
+// needs nothing cleared first: every byte of the window is written before
+// kNone is returned. Where the window spans the picture's width, 8-bit rows
+// are decoded straight into it. The window has passed window_refusal.
+Reason decode_rows_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                        std::uint8_t* pixels) {
     std::unique_ptr<ChunkFeed> feed;
     Context ctx;
     Reason reason = open_decoder(file, feed, ctx);
@@ -278,14 +266,30 @@ Reason decode_png_window_into(const PictureFile& file, const PngHeader& header, 
     return check_last_idat_chunks(*feed);
 }
 
+}  // namespace
+
+Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels) {
+    Reason refused = window_refusal(file, header, window);
+    if (refused != Reason::kNone) {
+        return refused;
+    }
+    pixels.resize(static_cast<std::size_t>(window.rows * window.columns));
+    return decode_rows_into(file, header, window, pixels.data());
+}
+
 Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobRecord& record,
                    const CellGrid& cells) {
     if (KeptPicture* kept = reader.current; kept != nullptr) {
         // The whole picture, decoded once for every record that names it.
         if (!kept->png_decoded) {
-            give_kept_memory(reader.kept, *kept);
-            Reason decoded =
-                decode_png_window_into(reader.file, header, {0, header.height, 0, header.width}, kept->memory);
+            // Refused before its memory is given, as any window.
+            PictureWindow whole{0, header.height, 0, header.width};
+            Reason decoded = window_refusal(reader.file, header, whole);
+            if (decoded == Reason::kNone) {
+                give_kept_memory(reader.kept, *kept);
+                decoded = decode_rows_into(reader.file, header, whole, kept->memory);
+            }
             if (decoded == Reason::kOutOfMemory) {
                 drop_kept(reader.kept, kept);
                 reader.current = nullptr;
@@ -311,7 +315,7 @@ Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobReco
     }
     auto size = window.rows * window.columns;
     reader.png_window.make_room(static_cast<std::size_t>(size));
-    Reason decoded = decode_png_window_into(reader.file, header, window, reader.png_window.data());
+    Reason decoded = decode_rows_into(reader.file, header, window, reader.png_window.data());
     if (decoded != Reason::kNone) {
         return decoded;
     }

@@ -71,13 +71,6 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size);
 Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
                          std::vector<std::uint8_t>& pixels);
 
-// The same into memory that has room for the window and that nothing needs
-// cleared first: every byte of the window is written before kNone is
-// returned. Where the window spans the picture's width, 8-bit rows are
-// decoded straight into it.
-Reason decode_png_window_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
-                              std::uint8_t* pixels);
-
 // Makes the reader's bands read an accepted record's cells, decoded into
 // memory: every row of the image is decoded, and the whole picture kept for
 // the records after where it may be, else only the cells' part.
