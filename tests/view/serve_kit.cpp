@@ -125,12 +125,10 @@ bool whole_answer(const std::string& answer) {
     return answer.size() >= end + 4 + std::stoul(answer.substr(length + 16));
 }
 
-}  // namespace
-
-std::string exchange(int port, const std::string& request, std::chrono::seconds most) {
+int connect_to(int port) {
     int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (sock < 0) {
-        return "";
+        return -1;
     }
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -138,6 +136,16 @@ std::string exchange(int port, const std::string& request, std::chrono::seconds 
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         close(sock);
+        return -1;
+    }
+    return sock;
+}
+
+}  // namespace
+
+std::string exchange(int port, const std::string& request, std::chrono::seconds most) {
+    int sock = connect_to(port);
+    if (sock < 0) {
         return "";
     }
     // The server may answer (and close) before it has read everything: a
@@ -172,22 +180,6 @@ std::string exchange(int port, const std::string& request, std::chrono::seconds 
 }
 
 namespace {
-
-int connect_to(int port) {
-    int sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (sock < 0) {
-        return -1;
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(sock);
-        return -1;
-    }
-    return sock;
-}
 
 // Reads what comes within `wait`: false when the other end has closed.
 bool read_some(int sock, std::string& into, int wait_ms) {

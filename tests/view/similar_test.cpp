@@ -70,13 +70,19 @@ std::array<int, 4> distances(const Pattern& a, const Pattern& b) {
     return d;
 }
 
-TEST(Similar, LinesForATableWorkedOutByHand) {
-    Grid face{};  // no symmetry: a diagonal stroke and a corner dot
+// A pattern with no symmetry: a diagonal stroke and a corner dot.
+Grid face_grid() {
+    Grid face{};
     for (int i = 0; i < 8; ++i) {
         face[i][i] = 3;
         face[i][(i + 3) % 8] = 5;
     }
     face[0][7] = 9;
+    return face;
+}
+
+TEST(Similar, LinesForATableWorkedOutByHand) {
+    const Grid face = face_grid();
     Grid stray = turned(face, 1);  // face mirrored left-right, then a stray dot
     stray[4][1] = 12;
     Grid shadow = face;  // face with a shadow three pixels long
@@ -123,12 +129,7 @@ TEST(Similar, LinesForATableWorkedOutByHand) {
 // Each orientation by its name: the face mirrored top-bottom with a stray
 // dot, and turned 180 degrees with two.
 TEST(Similar, TopBottomAndTurnedPairsAreNamedSo) {
-    Grid face{};  // no symmetry: a diagonal stroke and a corner dot
-    for (int i = 0; i < 8; ++i) {
-        face[i][i] = 3;
-        face[i][(i + 3) % 8] = 5;
-    }
-    face[0][7] = 9;
+    const Grid face = face_grid();
     Grid upside_down = turned(face, 2);
     upside_down[4][1] = 12;
     Grid half_turned = turned(face, 3);
