@@ -28,11 +28,13 @@ inline constexpr std::size_t kValueSize = 8;
 inline constexpr std::size_t kValuesPerPatternLine = 8;
 
 // A map word: bits 0-13 the pattern index, bit 14 the left-right mirror,
-// bit 15 the top-bottom mirror, both for the 180-degree turn.
+// bit 15 the top-bottom mirror, both for the pattern turned (a half turn).
+// The orientations these flags stand for are in tileconv/pattern.h.
 inline constexpr std::uint16_t kIndexMask = 0x3FFF;
 inline constexpr std::uint16_t kMirrorLeftRight = 0x4000;
 inline constexpr std::uint16_t kMirrorTopBottom = 0x8000;
-inline constexpr std::uint16_t kMirrorBoth = 0xC000;
+inline constexpr std::uint16_t kTurned = kMirrorLeftRight | kMirrorTopBottom;
+inline constexpr std::uint16_t kFlagMask = kTurned;
 
 // The index field has 14 bits, so a table holds this many patterns at most.
 inline constexpr int kMaxPatterns = 16384;

@@ -103,8 +103,8 @@ std::uint16_t slot_tag(std::uint64_t hash) {
     return static_cast<std::uint16_t>(((hash * 0xD1B54A32D192ED03ULL) >> 48) | 1);
 }
 
-constexpr std::uint16_t kFlagsInTestOrder[4] = {0, format::kMirrorLeftRight, format::kMirrorTopBottom, format::kMirrorBoth};
-static_assert(format::kMirrorLeftRight == 1 << 14 && format::kMirrorTopBottom == 2 << 14 && format::kMirrorBoth == 3 << 14);
+constexpr std::uint16_t kFlagsInTestOrder[4] = {0, format::kMirrorLeftRight, format::kMirrorTopBottom, format::kTurned};
+static_assert(format::kMirrorLeftRight == 1 << 14 && format::kMirrorTopBottom == 2 << 14 && format::kTurned == 3 << 14);
 
 // Memory comes in two steps, so a small job touches a few pages and a large
 // one takes few page faults: a small block for the first kSmallPatterns

@@ -60,7 +60,7 @@ std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell) {
             return k | format::kMirrorTopBottom;
         }
         if (half_turn(stored, cell)) {
-            return k | format::kMirrorBoth;
+            return k | format::kTurned;
         }
     }
     if (!pool_append(store, cell)) {

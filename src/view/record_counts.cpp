@@ -28,7 +28,7 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
                 highest = std::max(highest, index);
                 continue;  // the cell that added the pattern
             }
-            switch (word & tileconv::format::kMirrorBoth) {
+            switch (word & tileconv::format::kFlagMask) {
                 case 0: ++counts.as_is; break;
                 case tileconv::format::kMirrorLeftRight: ++counts.left_right; break;
                 case tileconv::format::kMirrorTopBottom: ++counts.top_bottom; break;

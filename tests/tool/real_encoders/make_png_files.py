@@ -4,7 +4,7 @@ and beside each one what an independent decoder reads from it.
 
 Needs Debian's python3-pil, imagemagick, netpbm and optipng; run it from
 anywhere:
-    /usr/bin/python3 tests/real_encoders/make_png_files.py
+    /usr/bin/python3 tests/tool/real_encoders/make_png_files.py
 The test suite uses only the files this writes, so the encoders are needed
 only to make the files again. The pictures are those of make_files.py (same
 seeds, so the same indices and colours as the BMP files), plus a 2-colour one

@@ -3,7 +3,7 @@
 each one what an independent decoder reads from it.
 
 Needs Debian's python3-pil, imagemagick, netpbm and gimp; run it from anywhere:
-    /usr/bin/python3 tests/real_encoders/make_files.py
+    /usr/bin/python3 tests/tool/real_encoders/make_files.py
 The test suite uses only the files this writes, so the encoders are needed
 only to make the files again.
 

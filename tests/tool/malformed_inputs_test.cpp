@@ -1,7 +1,7 @@
 // Hand-made malformed inputs a fuzzer is slow to reach, each run through the
 // built tool: every one must end in its defined message and exit status, or
 // in a correct conversion. (The plain rejections, a bitmap that is a
-// directory and an uncreatable binary file are in e2e_convert_test.cpp.)
+// directory and an uncreatable binary file are in convert_files_test.cpp.)
 #include <gtest/gtest.h>
 
 #if defined(_WIN32)
