@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "reader.h"
 #include "rle8.h"
 #include "system/memory.h"
 
@@ -21,10 +20,6 @@ std::uint16_t read_u16(const std::uint8_t* b) { return static_cast<std::uint16_t
 std::uint32_t read_u32(const std::uint8_t* b) {
     return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
            (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-
-bool is_run_length(const BmpHeader& header) {
-    return header.compression == bmp::kRle8 || header.compression == bmp::kRle4;
 }
 
 // One past the last file byte the cells read, for an uncompressed picture:
@@ -78,29 +73,6 @@ void read_colour_table(const std::uint8_t* table, std::int64_t table_offset, std
         const std::uint8_t* entry = table + entry_size * i;
         header.colours[i] = colour_word(entry[0], entry[1], entry[2]);
     }
-}
-
-Reason prepare_run_length(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
-                          const CellGrid& cells) {
-    // Only the cells' rows and columns are kept: a small record of a huge
-    // picture decodes into little memory.
-    PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
-    std::int64_t start = header.pixel_data_offset;
-    std::int64_t available = start < reader.file.size ? reader.file.size - start : 0;
-    reader.window.reserve(static_cast<std::size_t>(window.rows * window.columns));
-    const std::uint8_t* data = nullptr;
-    if (available > 0) {
-        data = picture_bytes(reader.file, start, static_cast<std::size_t>(available), reader.band);
-        if (data == nullptr) {
-            return Reason::kNotFound;
-        }
-    }
-    RleDepth depth = header.compression == bmp::kRle4 ? RleDepth::kFourBits : RleDepth::kEightBits;
-    decode_rle_into(depth, data, static_cast<std::size_t>(available), header.width, picture_height(header), window,
-                    reader.window);
-    read_bands_from_memory(reader, reader.window.data(), static_cast<std::int64_t>(reader.window.size()), 0,
-                           window.columns, cells);
-    return Reason::kNone;
 }
 
 }  // namespace
@@ -170,19 +142,31 @@ Reason judge_bmp_data(const BmpHeader& header, const JobRecord& record, const Ce
     return end_of_cell_bytes(header, record, cells) > header.file_size ? Reason::kCutShort : Reason::kNone;
 }
 
-Reason prepare_bmp(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
-                   const CellGrid& cells) {
-    if (is_run_length(header)) {
-        return prepare_run_length(reader, header, record, cells);
+Reason decode_bmp_window(const PictureFile& file, const BmpHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels, std::vector<std::uint8_t>& buffer) {
+    std::int64_t start = header.pixel_data_offset;
+    std::int64_t available = start < file.size ? file.size - start : 0;
+    pixels.reserve(static_cast<std::size_t>(window.rows * window.columns));
+    const std::uint8_t* data = nullptr;
+    if (available > 0) {
+        data = picture_bytes(file, start, static_cast<std::size_t>(available), buffer);
+        if (data == nullptr) {
+            return Reason::kNotFound;
+        }
     }
-    std::int64_t top_left = static_cast<std::int64_t>(header.pixel_data_offset) + pixel_offset(header, record.x, record.y);
-    std::int64_t row_step = pixel_offset(header, record.x, record.y + 1) - pixel_offset(header, record.x, record.y);
-    start_bands(reader.bands, reader.file, top_left, row_step, cells.rows, cells.columns, reader.band);
-    if (header.bits_per_pixel < 8) {
-        int first_bit = static_cast<int>(static_cast<std::int64_t>(record.x) * header.bits_per_pixel % 8);
-        unpack_bands(reader.bands, header.bits_per_pixel, first_bit, reader.window);
-    }
+    RleDepth depth = header.compression == bmp::kRle4 ? RleDepth::kFourBits : RleDepth::kEightBits;
+    decode_rle_into(depth, data, static_cast<std::size_t>(available), header.width, picture_height(header), window,
+                    pixels);
     return Reason::kNone;
+}
+
+BmpCellRows bmp_cell_rows(const BmpHeader& header, const JobRecord& record) {
+    BmpCellRows rows;
+    rows.top_left = static_cast<std::int64_t>(header.pixel_data_offset) + pixel_offset(header, record.x, record.y);
+    rows.row_step = pixel_offset(header, record.x, record.y + 1) - pixel_offset(header, record.x, record.y);
+    rows.bits_per_pixel = header.bits_per_pixel;
+    rows.first_bit = static_cast<int>(static_cast<std::int64_t>(record.x) * header.bits_per_pixel % 8);
+    return rows;
 }
 
 }  // namespace tileconv

@@ -1,5 +1,6 @@
 // Windows BMP pictures: the header record, the format's part of the verdict,
-// and the view of a record's rectangle. Pictures of 1, 2, 4 and 8 bits per
+// and a record's cells: where they lie in the file, or, run-length encoded,
+// decoded into memory. Pictures of 1, 2, 4 and 8 bits per
 // pixel are converted, uncompressed, RLE4 at 4 bits or RLE8 at 8 bits, with
 // a Windows information header of 40 bytes or more or an OS/2 header of 12
 // or 16 bytes; every pixel's value is its colour index.
@@ -12,10 +13,9 @@
 #include "tileconv/bmp_layout.h"
 #include "tileconv/reason.h"
 #include "tileconv/shared_types.h"
+#include "window.h"
 
 namespace tileconv {
-
-struct PictureReader;
 
 // The header values of a BMP file; all zero when the file is too short to
 // hold them.
@@ -50,11 +50,33 @@ Reason judge_bmp_header(const BmpHeader& header);
 // larger than its data could describe).
 Reason judge_bmp_data(const BmpHeader& header, const JobRecord& record, const CellGrid& cells);
 
-// Makes the reader's bands read an accepted record's cells: the pixel rows of
-// the file itself, or the cells' part of a run-length picture decoded into
-// memory (kNotFound when the file cannot be read).
-Reason prepare_bmp(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
-                   const CellGrid& cells);
+// Whether the pixel data is run-length encoded (RLE8 or RLE4): such a
+// picture is decoded into memory, the rows of any other are read from the
+// file as they lie.
+inline bool is_run_length(const BmpHeader& header) {
+    return header.compression == bmp::kRle8 || header.compression == bmp::kRle4;
+}
+
+// Decodes the run-length data of an accepted picture, keeping only `window`:
+// its rows top first, window.columns bytes each, one colour index a byte,
+// into `pixels` (whose memory is reused). `buffer` takes the data when it is
+// read from the file. kNotFound when the file cannot be read.
+Reason decode_bmp_window(const PictureFile& file, const BmpHeader& header, const PictureWindow& window,
+                         std::vector<std::uint8_t>& pixels, std::vector<std::uint8_t>& buffer);
+
+// Where an accepted record's cells lie in an uncompressed picture's file.
+struct BmpCellRows {
+    // File offset of the byte holding the record's top-left pixel, and what
+    // one pixel row down the picture adds to an offset (negative for rows
+    // stored bottom-up).
+    std::int64_t top_left = 0;
+    std::int64_t row_step = 0;
+    // Below 8 bits a pixel: the bit of the top-left pixel within its byte,
+    // counted from the high bit.
+    int bits_per_pixel = 8;
+    int first_bit = 0;
+};
+BmpCellRows bmp_cell_rows(const BmpHeader& header, const JobRecord& record);
 
 // Pixel rows in the picture, whichever way they are stored.
 inline std::int64_t picture_height(const BmpHeader& header) {

@@ -169,11 +169,90 @@ Reason judge_picture(const PictureReader& reader, const JobRecord& record) {
         reader.header);
 }
 
+namespace {
+
+// Makes the reader's bands read the record's cells from decoded pixels in
+// memory, `row_bytes` a row, whose pixel at `top_left` is the rectangle's
+// top-left one.
 void read_bands_from_memory(PictureReader& reader, const std::uint8_t* pixels, std::int64_t size,
                             std::int64_t top_left, std::int64_t row_bytes, const CellGrid& cells) {
     reader.window_file = PictureFile{SystemFile{}, pixels, size};
     start_bands(reader.bands, reader.window_file, top_left, row_bytes, cells.rows, cells.columns, reader.band);
 }
+
+// A BMP record's cells: the pixel rows of the file itself, read a band at a
+// time (below 8 bits a pixel unpacked), or the cells' part of a run-length
+// picture decoded into memory.
+Reason prepare_bmp(PictureReader& reader, const BmpHeader& header, const JobRecord& record,
+                   const CellGrid& cells) {
+    if (is_run_length(header)) {
+        // Only the cells' rows and columns are kept: a small record of a huge
+        // picture decodes into little memory.
+        PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
+        Reason decoded = decode_bmp_window(reader.file, header, window, reader.window, reader.band);
+        if (decoded == Reason::kNone) {
+            read_bands_from_memory(reader, reader.window.data(), static_cast<std::int64_t>(reader.window.size()), 0,
+                                   window.columns, cells);
+        }
+        return decoded;
+    }
+    BmpCellRows rows = bmp_cell_rows(header, record);
+    start_bands(reader.bands, reader.file, rows.top_left, rows.row_step, cells.rows, cells.columns, reader.band);
+    if (rows.bits_per_pixel < 8) {
+        unpack_bands(reader.bands, rows.bits_per_pixel, rows.first_bit, reader.window);
+    }
+    return Reason::kNone;
+}
+
+// A PNG record's cells, decoded into memory: every row of the image is
+// decoded, and the whole picture kept for the records after where it may be,
+// else only the cells' part.
+Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobRecord& record,
+                   const CellGrid& cells) {
+    if (KeptPicture* kept = reader.current; kept != nullptr) {
+        // The whole picture, decoded once for every record that names it.
+        if (!kept->png_decoded) {
+            // Refused before its memory is given, as any window.
+            PictureWindow whole{0, header.height, 0, header.width};
+            Reason decoded = png_window_refusal(reader.file, header, whole);
+            if (decoded == Reason::kNone) {
+                give_kept_memory(reader.kept, *kept);
+                decoded = decode_png_rows_into(reader.file, header, whole, kept->memory);
+            }
+            if (decoded == Reason::kOutOfMemory) {
+                drop_kept(reader.kept, kept);
+                reader.current = nullptr;
+                return decoded;
+            }
+            kept->png_decoded = true;
+            kept->png_image_reason = decoded;
+            if (decoded != Reason::kNone) {
+                take_kept_memory(reader.kept, *kept);
+            }
+        }
+        if (kept->png_image_reason != Reason::kNone) {
+            return kept->png_image_reason;
+        }
+        read_bands_from_memory(reader, kept->memory, kept->size, record.y * header.width + record.x,
+                               header.width, cells);
+        return Reason::kNone;
+    }
+    PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
+    Reason refused = png_window_refusal(reader.file, header, window);
+    if (refused != Reason::kNone) {
+        return refused;
+    }
+    auto size = window.rows * window.columns;
+    reader.png_window.make_room(static_cast<std::size_t>(size));
+    Reason decoded = decode_png_rows_into(reader.file, header, window, reader.png_window.data());
+    if (decoded != Reason::kNone) {
+        return decoded;
+    }
+    read_bands_from_memory(reader, reader.png_window.data(), size, 0, window.columns, cells);
+    return Reason::kNone;
+}
+
+}  // namespace
 
 Reason prepare_picture(PictureReader& reader, const JobRecord& record, PictureView& view) {
     view = PictureView{};

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "png_chunk_feed.h"
-#include "reader.h"
 
 namespace tileconv {
 
@@ -194,12 +193,7 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size) {
     return png_filtered_size(header) > kDeflateBytesPerFileByte * file_size + kBombSlack;
 }
 
-namespace {
-
-// Why a window cannot be decoded before anything is allocated or read: it
-// is not inside the picture, or the picture's data could not come from a
-// file this size.
-Reason window_refusal(const PictureFile& file, const PngHeader& header, const PictureWindow& window) {
+Reason png_window_refusal(const PictureFile& file, const PngHeader& header, const PictureWindow& window) {
     if (window.first_row < 0 || window.rows < 0 || window.first_column < 0 || window.columns < 0 ||
         window.first_row + window.rows > header.height ||
         window.first_column + window.columns > header.width) {
@@ -208,12 +202,10 @@ Reason window_refusal(const PictureFile& file, const PngHeader& header, const Pi
     return png_exceeds_file(header, file.size) ? Reason::kCutShort : Reason::kNone;
 }
 
-// Decodes the whole image into `pixels`, which has room for the window and
-// needs nothing cleared first: every byte of the window is written before
-// kNone is returned. Where the window spans the picture's width, 8-bit rows
-// are decoded straight into it. The window has passed window_refusal.
-Reason decode_rows_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
-                        std::uint8_t* pixels) {
+// Where the window spans the picture's width, 8-bit rows are decoded
+// straight into it.
+Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                            std::uint8_t* pixels) {
     std::unique_ptr<ChunkFeed> feed;
     Context ctx;
     Reason reason = open_decoder(file, feed, ctx);
@@ -266,61 +258,14 @@ Reason decode_rows_into(const PictureFile& file, const PngHeader& header, const 
     return check_last_idat_chunks(*feed);
 }
 
-}  // namespace
-
 Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
                          std::vector<std::uint8_t>& pixels) {
-    Reason refused = window_refusal(file, header, window);
+    Reason refused = png_window_refusal(file, header, window);
     if (refused != Reason::kNone) {
         return refused;
     }
     pixels.resize(static_cast<std::size_t>(window.rows * window.columns));
-    return decode_rows_into(file, header, window, pixels.data());
-}
-
-Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobRecord& record,
-                   const CellGrid& cells) {
-    if (KeptPicture* kept = reader.current; kept != nullptr) {
-        // The whole picture, decoded once for every record that names it.
-        if (!kept->png_decoded) {
-            // Refused before its memory is given, as any window.
-            PictureWindow whole{0, header.height, 0, header.width};
-            Reason decoded = window_refusal(reader.file, header, whole);
-            if (decoded == Reason::kNone) {
-                give_kept_memory(reader.kept, *kept);
-                decoded = decode_rows_into(reader.file, header, whole, kept->memory);
-            }
-            if (decoded == Reason::kOutOfMemory) {
-                drop_kept(reader.kept, kept);
-                reader.current = nullptr;
-                return decoded;
-            }
-            kept->png_decoded = true;
-            kept->png_image_reason = decoded;
-            if (decoded != Reason::kNone) {
-                take_kept_memory(reader.kept, *kept);
-            }
-        }
-        if (kept->png_image_reason != Reason::kNone) {
-            return kept->png_image_reason;
-        }
-        read_bands_from_memory(reader, kept->memory, kept->size, record.y * header.width + record.x,
-                               header.width, cells);
-        return Reason::kNone;
-    }
-    PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
-    Reason refused = window_refusal(reader.file, header, window);
-    if (refused != Reason::kNone) {
-        return refused;
-    }
-    auto size = window.rows * window.columns;
-    reader.png_window.make_room(static_cast<std::size_t>(size));
-    Reason decoded = decode_rows_into(reader.file, header, window, reader.png_window.data());
-    if (decoded != Reason::kNone) {
-        return decoded;
-    }
-    read_bands_from_memory(reader, reader.png_window.data(), size, 0, window.columns, cells);
-    return Reason::kNone;
+    return decode_png_rows_into(file, header, window, pixels.data());
 }
 
 }  // namespace tileconv

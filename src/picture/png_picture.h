@@ -21,8 +21,6 @@ bool has_png_signature(const std::uint8_t* bytes, std::size_t size);
 
 inline constexpr std::size_t kPngSignatureSize = 8;
 
-struct PictureReader;
-
 struct PngHeader {
     std::int64_t width = 0;
     std::int64_t height = 0;
@@ -71,10 +69,16 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size);
 Reason decode_png_window(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
                          std::vector<std::uint8_t>& pixels);
 
-// Makes the reader's bands read an accepted record's cells, decoded into
-// memory: every row of the image is decoded, and the whole picture kept for
-// the records after where it may be, else only the cells' part.
-Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobRecord& record,
-                   const CellGrid& cells);
+// Why a window cannot be decoded, found before anything is allocated or
+// read: kOutsidePicture for a window not inside the picture, kCutShort for a
+// picture whose filtered data could not come from a file this size; kNone
+// when it can be.
+Reason png_window_refusal(const PictureFile& file, const PngHeader& header, const PictureWindow& window);
+
+// decode_png_window into memory the caller has made room in for the window,
+// which needs nothing cleared first: every byte of it is written before kNone
+// is returned. The window has passed png_window_refusal.
+Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                            std::uint8_t* pixels);
 
 }  // namespace tileconv

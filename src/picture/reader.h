@@ -39,10 +39,4 @@ struct PictureReader {
     std::string path;  // the open picture's, as the record named it
 };
 
-// Makes the reader's bands read the record's cells from decoded pixels in
-// memory, `row_bytes` a row, whose pixel at `top_left` is the rectangle's
-// top-left one.
-void read_bands_from_memory(PictureReader& reader, const std::uint8_t* pixels, std::int64_t size,
-                            std::int64_t top_left, std::int64_t row_bytes, const CellGrid& cells);
-
 }  // namespace tileconv

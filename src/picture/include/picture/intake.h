@@ -9,7 +9,9 @@
 // rows in hand) is this library's own business: src/picture/ holds one file
 // per format (bmp, rle8, png_picture with its chunk feed), the picture file
 // read at an offset (file), the band reader (bands), and the dispatch by
-// signature with the one judge (intake).
+// signature with the one judge (intake), which sets up the band reader from
+// what each format hands back: its rows' layout in the file, or the pixels
+// it decoded.
 #pragma once
 
 #include <cstdint>
