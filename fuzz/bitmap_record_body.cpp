@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz_bodies.h"
-#include "loaded_bitmap.h"
+#include "loaded_picture.h"
 #include "picture/intake.h"
 #include "record_checks.h"
 

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "loaded_bitmap.h"
+#include "loaded_picture.h"
 #include "mutator_parts.h"
 #include "picture_mutator.h"
 

@@ -16,7 +16,7 @@
 #include <variant>
 
 #include "fuzz_bodies.h"
-#include "loaded_bitmap.h"
+#include "loaded_picture.h"
 #include "picture/intake.h"
 #include "png_picture.h"
 #include "reader.h"

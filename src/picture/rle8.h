@@ -24,9 +24,4 @@ enum class RleDepth { kEightBits, kFourBits };
 void decode_rle_into(RleDepth depth, const std::uint8_t* data, std::size_t size, std::int64_t width,
                      std::int64_t height, const PictureWindow& window, std::vector<std::uint8_t>& picture);
 
-inline void decode_rle8_into(const std::uint8_t* data, std::size_t size, std::int64_t width, std::int64_t height,
-                             const PictureWindow& window, std::vector<std::uint8_t>& picture) {
-    decode_rle_into(RleDepth::kEightBits, data, size, width, height, window, picture);
-}
-
 }  // namespace tileconv

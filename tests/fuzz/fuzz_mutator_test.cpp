@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "loaded_bitmap.h"
+#include "loaded_picture.h"
 #include "png_picture.h"
 #include "mutator_parts.h"
 #include "picture_mutator.h"
@@ -158,7 +158,7 @@ TEST(FuzzMutator, BmpWrittenAsSoundHasSizesThatAgreeAndRle8OfTheSamePixels) {
         bool same_size = get_le32(bmp, 18) == 24 && get_le32(bmp, 22) == 16;
         if (get_le32(bmp, 30) == 1 && same_size) {
             auto data = reinterpret_cast<const std::uint8_t*>(bmp.data()) + offset;
-            EXPECT_EQ(decode_rle8(data, bmp.size() - offset, 24, 16), stored) << "seed " << seed;
+            EXPECT_EQ(decode_rle(bmp::kRle8, data, bmp.size() - offset, 24, 16), stored) << "seed " << seed;
             ++rewritten;
         }
     }
@@ -208,7 +208,7 @@ TEST(FuzzMutator, BmpOfEveryHeaderWrittenAsSoundHasSizesThatAgreeAndRle4OfTheSam
         bool same_size = size.width == 24 && size.height == 16;
         if (info >= 40 && get_le32(bmp, 30) == 2 && get_le16(bmp, 28) == 4 && same_size) {
             auto data = reinterpret_cast<const std::uint8_t*>(bmp.data()) + offset;
-            EXPECT_EQ(decode_rle(2, data, bmp.size() - offset, 24, 16), stored) << "seed " << seed;
+            EXPECT_EQ(decode_rle(bmp::kRle4, data, bmp.size() - offset, 24, 16), stored) << "seed " << seed;
             ++rewritten;
         }
         if (info == 12 && get_le32(from, 14) != 12 && offset >= 26 + 3) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "loaded_bitmap.h"
+#include "loaded_picture.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
 

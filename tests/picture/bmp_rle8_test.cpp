@@ -23,7 +23,7 @@ std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size
                                       std::int64_t height, const RleWindow& stored) {
     PictureWindow window{height - stored.first_row - stored.rows, stored.rows, stored.first_column, stored.columns};
     std::vector<std::uint8_t> top_first;
-    decode_rle8_into(data, size, width, height, window, top_first);
+    decode_rle_into(RleDepth::kEightBits, data, size, width, height, window, top_first);
     std::vector<std::uint8_t> bottom_first;
     for (std::int64_t row = stored.rows - 1; row >= 0; --row) {
         auto start = top_first.begin() + row * stored.columns;

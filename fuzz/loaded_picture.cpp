@@ -1,4 +1,4 @@
-#include "loaded_bitmap.h"
+#include "loaded_picture.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,7 @@
-// For tests and fuzz bodies only: a picture file held whole in memory, read
-// once from a path or taken as bytes, and opened in a reader as the file it
-// came from.
+// For tests and fuzz bodies only, built apart from the tool: a picture file
+// held whole in memory, read once from a path or taken as bytes, and opened
+// in a reader as the file it came from; and a run-length picture decoded
+// whole by the tool's own decoder, to check a record's part of it against.
 #pragma once
 
 #include <cstddef>
@@ -33,13 +34,9 @@ PictureFile bitmap_file(const LoadedBitmap& bitmap);
 void open_loaded_picture(PictureReader& reader, const LoadedBitmap& bitmap);
 
 // The whole of a `width` x `height` run-length picture, `width` bytes a row
-// (one index a byte), bottom row first as its file stores them: RLE8, or
-// RLE4 for `compression` 2.
+// (one index a byte), bottom row first as its file stores them: RLE4 for
+// `compression` bmp::kRle4, else RLE8.
 std::vector<std::uint8_t> decode_rle(std::uint32_t compression, const std::uint8_t* data, std::size_t size,
                                      std::int64_t width, std::int64_t height);
-inline std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
-                                             std::int64_t height) {
-    return decode_rle(bmp::kRle8, data, size, width, height);
-}
 
 }  // namespace tileconv
