@@ -13,10 +13,6 @@
 #include <sys/sysinfo.h>
 #endif
 
-#if !defined(MAP_ANONYMOUS)
-#define MAP_ANONYMOUS MAP_ANON
-#endif
-
 namespace tileconv {
 
 namespace {
@@ -29,8 +25,8 @@ std::uint64_t saturating_product(std::uint64_t a, std::uint64_t b) {
 }
 
 void* map_pages(std::size_t bytes) {
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) {
+    void* p = tileconv_map_pages(bytes);
+    if (p == nullptr) {
         throw std::bad_alloc();
     }
     return p;

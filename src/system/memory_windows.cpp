@@ -27,11 +27,10 @@ std::uint64_t machine_memory_bytes() {
     return bytes;
 }
 
-// Committed pages read as zero and get memory only when first touched.
 // Large pages are left out: Windows gives them only to accounts holding the
 // right to lock memory, and never pages them out.
 void* allocate_pages(std::size_t bytes, PageKind /*kind*/) {
-    void* p = VirtualAlloc(nullptr, bytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    void* p = tileconv_map_pages(bytes);
     if (p == nullptr) {
         throw std::bad_alloc();
     }

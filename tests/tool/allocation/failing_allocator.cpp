@@ -2,37 +2,24 @@
 
 #if defined(_WIN32)
 #include <malloc.h>
-#else
-#include <sys/mman.h>
 #endif
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 
-#if defined(_WIN32)
 #include "system/memory.h"
-#endif
 
+// The pages of the pool and of kept pictures come through the system
+// layer's tileconv_map_pages on every system (mmap and VirtualAlloc, the
+// latter reached through the import table, are out of the linker's reach
+// or not ours alone).
 extern "C" {
 void* __real_malloc(std::size_t size);
 void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* pointer, std::size_t size);
-#if !defined(_WIN32)
-void* __real_mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset);
-#endif
+void* __real_tileconv_map_pages(std::size_t bytes);
 }
-
-#if defined(_WIN32)
-// The pool's memory comes from VirtualAlloc, which is reached through the
-// import table, out of --wrap's reach: its one caller, allocate_pages, is
-// wrapped instead (by its C++ name, as the linker sees it).
-void* real_allocate_pages(std::size_t bytes, tileconv::PageKind kind) __asm__(
-    "__real__ZN8tileconv14allocate_pagesEyNS_8PageKindE");
-void* wrapped_allocate_pages(std::size_t bytes, tileconv::PageKind kind) __asm__(
-    "__wrap__ZN8tileconv14allocate_pagesEyNS_8PageKindE");
-#endif
 
 namespace {
 
@@ -109,26 +96,11 @@ void* __wrap_realloc(void* pointer, std::size_t size) {
     return this_one_fails() ? nullptr : __real_realloc(pointer, size);
 }
 
-#if !defined(_WIN32)
-void* __wrap_mmap(void* address, std::size_t length, int protection, int flags, int fd, off_t offset) {
-    if (this_one_fails()) {
-        errno = ENOMEM;
-        return MAP_FAILED;
-    }
-    return __real_mmap(address, length, protection, flags, fd, offset);
+void* __wrap_tileconv_map_pages(std::size_t bytes) {
+    return this_one_fails() ? nullptr : __real_tileconv_map_pages(bytes);
 }
-#endif
 
 }  // extern "C"
-
-#if defined(_WIN32)
-void* wrapped_allocate_pages(std::size_t bytes, tileconv::PageKind kind) {
-    if (this_one_fails()) {
-        throw std::bad_alloc();  // as allocate_pages does when VirtualAlloc fails
-    }
-    return real_allocate_pages(bytes, kind);
-}
-#endif
 
 void* operator new(std::size_t size) {
     void* p = allocate(size);

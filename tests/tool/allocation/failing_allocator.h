@@ -1,9 +1,9 @@
 // A test build's allocator that fails the N-th allocation of a stretch of
 // code: operator new in all its forms, the C allocator as the tool's own code
 // and libspng (through the tool) call it, and the memory mappings of the
-// pool. Linked into one test executable only, with the linker's --wrap for
-// malloc, calloc, realloc and mmap (on Windows allocate_pages in place of
-// mmap).
+// pool and of kept pictures. Linked into one test executable only, with the
+// linker's --wrap for malloc, calloc, realloc and the system layer's
+// tileconv_map_pages.
 #pragma once
 
 namespace testkit {

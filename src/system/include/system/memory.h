@@ -27,3 +27,14 @@ void* allocate_pages(std::size_t bytes, PageKind kind);
 void release_pages(void* memory, std::size_t bytes, PageKind kind) noexcept;
 
 }  // namespace tileconv
+
+extern "C" {
+
+// `bytes` of cleared pages straight from the system (mmap, VirtualAlloc);
+// NULL when it has not enough. Every page allocate_pages gives comes through
+// here, on every system. Its name is C's and its types are plain, so that a
+// test build can make it fail through the linker (--wrap) by a name that does
+// not change with the system or a signature.
+void* tileconv_map_pages(std::size_t bytes);
+
+}  // extern "C"
