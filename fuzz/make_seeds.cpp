@@ -3,6 +3,8 @@
 // lists, each a file under
 // <dir>/job_scan, <dir>/bitmap_record, <dir>/picture_file and <dir>/whole_run.
 // Usage: make_fuzz_seeds fuzz/corpus
+#include <zlib.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -272,6 +274,22 @@ std::vector<std::pair<std::string, std::string>> png_faults(const Picture& cells
     };
 }
 
+// An indexed PNG of 1 bit a pixel, every pixel index 0, its image data
+// deflated as tightly as zlib can: a picture of `width` x `height` pixels
+// from a few KB of file.
+std::string blank_png1(std::uint32_t width, std::uint32_t height) {
+    std::string raw(static_cast<std::size_t>(1 + (width + 7) / 8) * height, '\0');  // filter 0, index 0
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), Z_BEST_COMPRESSION);
+    packed.resize(size);
+    return testkit::png_file({{"IHDR", testkit::ihdr_data(width, height, 1, 3)},
+                              {"PLTE", std::string("\x00\x00\x00\xFF\xFF\xFF", 6)},
+                              {"IDAT", packed},
+                              {"IEND", ""}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -421,21 +439,42 @@ int main(int argc, char** argv) {
         }
     }
     put("picture_file", "folder", behaviour(8, 0, 0) + rect(0, 0, 8, 8) + plain);
-    // Reads that fail at the signature, at the BMP headers and at the RLE8
-    // data after the headers were read.
+    // Reads that fail at the signature, at the BMP headers, at the colour
+    // table, at a band of rows and at the RLE8 data. The first 8 KiB of a
+    // file are read in one go, the whole of these small files: read in pieces
+    // of 16 bytes and failing from read N on, a file leaves its first 16 N
+    // bytes in hand and fails every read of what lies past them: the
+    // headers from 0, the colour table from 54, the pixel data from 118 (to
+    // 374 here, to 138 in the run-length file).
     put("picture_file", "bottom_up_fails_at_signature", behaviour(2, 0, 0) + rect(0, 0, 16, 16) + plain);
-    put("picture_file", "bottom_up_fails_at_headers", behaviour(2, 1, 0) + rect(0, 0, 16, 16) + plain);
-    put("picture_file", "rle8_escapes_fails_at_data", behaviour(2, 3, 0) + rect(0, 0, 16, 16) + rle8_with_escapes());
-    // The PNG file read 16 bytes at a time, failing (or shrinking to 24/256
-    // of its size) at reads found by trial: those that check the IDAT chunk
-    // libspng stopped in fail, or find the file cut short.
+    put("picture_file", "bottom_up_fails_at_headers", behaviour(6, 1, 15) + rect(0, 0, 16, 16) + plain);
+    put("picture_file", "bottom_up_fails_at_colour_table", behaviour(6, 4, 15) + rect(0, 0, 16, 16) + plain);
+    put("picture_file", "bottom_up_fails_at_band", behaviour(6, 10, 15) + rect(0, 0, 16, 16) + plain);
+    put("picture_file", "rle8_escapes_fails_at_data", behaviour(6, 8, 15) + rect(0, 0, 16, 16) + rle8_with_escapes());
+    // The PNG file read 16 bytes at a time (25 when it shrinks), failing (or
+    // shrinking to 24/256 of its size) at reads found by trial: those that
+    // check the IDAT chunk libspng stopped in fail, or find the file cut
+    // short. The chunks are read from the file itself, after the reads of
+    // its first 8 KiB (21 of them here, 14 when it shrinks).
     std::string png8 = testkit::png_bytes(cells, png_pieces);
-    put("picture_file", "png8_fails_at_chunk_header", behaviour(6, 41, 15) + rect(0, 0, 16, 16) + png8);
-    put("picture_file", "png8_fails_in_chunk", behaviour(6, 42, 15) + rect(0, 0, 16, 16) + png8);
-    put("picture_file", "png8_shrinks_before_chunk_header", behaviour(5, 22, 24) + rect(0, 0, 16, 16) + png8);
-    put("picture_file", "png8_shrinks_in_chunk", behaviour(5, 23, 24) + rect(0, 0, 16, 16) + png8);
-    // A palette to be cut whose reading fails.
-    put("picture_file", "png4_long_palette_fails", behaviour(6, 6, 15) + rect(0, 0, 16, 16) + png4_long_palette());
+    put("picture_file", "png8_fails_at_chunk_header", behaviour(6, 61, 15) + rect(0, 0, 16, 16) + png8);
+    put("picture_file", "png8_fails_in_chunk", behaviour(6, 62, 15) + rect(0, 0, 16, 16) + png8);
+    put("picture_file", "png8_shrinks_before_chunk_header", behaviour(5, 35, 24) + rect(0, 0, 16, 16) + png8);
+    put("picture_file", "png8_shrinks_in_chunk", behaviour(5, 36, 24) + rect(0, 0, 16, 16) + png8);
+    // A palette to be cut whose reading fails (after the 15 reads of the
+    // file's first 8 KiB).
+    put("picture_file", "png4_long_palette_fails", behaviour(6, 20, 15) + rect(0, 0, 16, 16) + png4_long_palette());
+    // Pictures kept from record to record, and one too large to keep, from
+    // files of a few KB: a PNG of 1 MiB of pixels is kept in pages of its
+    // own; one of more than 64 MiB is decoded for each record, the cells'
+    // part only, and its image data may be damaged.
+    put("picture_file", "png1_kept_in_own_pages", behaviour(0, 0, 0) + rect(8, 8, 16, 16) + blank_png1(1024, 1024));
+    std::string too_large = blank_png1(8192, 8193);
+    std::size_t too_large_idat = testkit::png_chunk_offset(too_large, "IDAT");
+    std::size_t too_large_idat_end = too_large_idat + 12 + testkit::png_chunks(too_large)[2].data.size();
+    put("picture_file", "png1_too_large_to_keep", behaviour(0, 0, 0) + rect(0, 8184, 16, 8) + too_large);
+    put("picture_file", "png1_too_large_to_keep_bad_crc",
+        behaviour(0, 0, 0) + rect(0, 0, 16, 8) + testkit::flip_png_byte(too_large, too_large_idat_end - 1, 1, false));
 
     put("job_scan", "two_records", "a.bmp 0 0 16 16 first\nb.bmp 8 8 8 8 second\n");
     put("job_scan", "one_line", "a.bmp 0 0 8 8 p a.bmp 8 0 8 8 q");
@@ -466,6 +505,11 @@ int main(int argc, char** argv) {
     put("whole_run", "png_rejections",
         whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 0 0 16 16 z\n", grey_png(cells),
                   testkit::png_bytes(cells).substr(0, 100)));
+    // Two PNG pictures of 32 MiB of pixels each, more than may be kept
+    // together: each one named makes the other make way.
+    std::string half_kept = blank_png1(8192, 4100);
+    put("whole_run", "png_pictures_make_way",
+        whole_run("a.bmp 0 0 16 16 one\nb.bmp 8 8 8 8 two\na.bmp 0 4088 8 8 three\n", half_kept, half_kept));
     put("whole_run", "top_down_escapes",
         whole_run("a.bmp 0 0 16 16 p b.bmp 0 0 16 16 q", testkit::bmp_bytes(cells, top_down),
                   rle8_with_escapes()));
