@@ -129,7 +129,7 @@ void draw_sheet_row(const std::vector<Pattern>& patterns, std::int64_t y, std::u
     int cell_y = static_cast<int>(y % 8);
     for (std::size_t k = first; k < first + kSheetColumns; ++k) {
         for (int x = 0; x < 8; ++x) {
-            *row++ = k < patterns.size() ? static_cast<std::uint8_t>(pattern_pixel(patterns[k], x, cell_y))
+            *row++ = k < patterns.size() ? static_cast<std::uint8_t>(tileconv::pattern::pixel(patterns[k], x, cell_y))
                                          : 0;
         }
     }

@@ -7,29 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "tileconv/format.h"
+#include "tileconv/pattern.h"
 #include "view_document.h"
 
 namespace tileview {
 
-// Colour index 0-15 of pixel (x, y) of a pattern, (0, 0) its top-left. Word
-// 2y + x/4 holds the pixel; within it pixels 0 and 1 are the low byte's high
-// and low nibble, pixels 2 and 3 the high byte's.
-inline int pattern_pixel(const Pattern& pattern, int x, int y) {
-    static constexpr int kShift[4] = {4, 0, 12, 8};
-    return (pattern[static_cast<std::size_t>(2 * y + x / 4)] >> kShift[x % 4]) & 0xF;
-}
-
-// Pixel (x, y) of the cell a map word stands for: its pattern, turned by its
-// mirror flags.
+// Pixel (x, y) of the cell a map word stands for: its pattern, turned as its
+// flags say.
 inline int map_cell_pixel(const std::vector<Pattern>& patterns, MapWord word, int x, int y) {
-    if ((word & tileconv::format::kMirrorLeftRight) != 0) {
-        x = 7 - x;
-    }
-    if ((word & tileconv::format::kMirrorTopBottom) != 0) {
-        y = 7 - y;
-    }
-    return pattern_pixel(patterns[word & tileconv::format::kIndexMask], x, y);
+    namespace pattern = tileconv::pattern;
+    return pattern::turned_pixel(patterns[static_cast<std::size_t>(pattern::index_of(word))],
+                                 pattern::orientation_of(word), x, y);
 }
 
 // Patterns per row of the pattern sheet.

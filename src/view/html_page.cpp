@@ -8,6 +8,7 @@
 #include "record_counts.h"
 #include "similar.h"
 #include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
@@ -54,17 +55,27 @@ td{text-align:right;font-variant-numeric:tabular-nums}
 // A grid lists its map words (data-map) or its pattern count (data-count).
 // Grids near the screen are built first; after the page has loaded, the
 // others follow a few at a time, so every cell is there in the end without
-// holding up the first view.
-constexpr const char* kScript = R"(<script>
+// holding up the first view. A cell's title names its pattern and, unless
+// it is as-is, its orientation; the map word's layout and the orientations'
+// names are written into the script from the constants of tileconv/.
+std::string page_script() {
+    namespace pattern = tileconv::pattern;
+    std::string kinds = "var kinds=[''";
+    for (int o = 1; o < pattern::kOrientations; ++o) {
+        kinds += ",' " + std::string(pattern::kOrientationNames[o]) + "'";
+    }
+    kinds += "];\n";
+    const std::string word = "(w&" + std::to_string(tileconv::format::kIndexMask) + ")+kinds[w>>" +
+                             std::to_string(pattern::kFlagShift) + "]";
+    return R"(<script>
 (function(){
-var kinds=['',' left-right',' top-bottom',' turned'];
-function build(grid){
+)" + kinds + R"(function build(grid){
 if(grid.dataset.built)return;grid.dataset.built='1';
 var words=grid.dataset.map?grid.dataset.map.split(' '):null;
 var n=words?words.length:+grid.dataset.count,first=+(grid.dataset.first||0);
 var f=document.createDocumentFragment();
 for(var i=0;i<n;i++){var c=document.createElement('span');c.tabIndex=0;
-if(words){var w=parseInt(words[i],16);c.title='0x'+words[i]+': pattern '+(w&16383)+kinds[w>>14];}
+if(words){var w=parseInt(words[i],16);c.title='0x'+words[i]+': pattern '+)" + word + R"(;}
 else c.title='pattern '+(first+i);
 f.appendChild(c);}
 grid.appendChild(f);}
@@ -81,6 +92,7 @@ document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.
 })();
 </script>
 )";
+}
 
 std::string hex4(unsigned value) {
     char text[8];
@@ -249,7 +261,7 @@ std::string html_page(const ViewDocument& document, const std::vector<std::strin
     page += similar_section(document, similar_pairs(document.patterns, kMostSimilarPixels), kMostSimilarPixels,
                             sheet_file);
     append_totals(page, document, sum_counts(counts));
-    page += kScript;
+    page += page_script();
     page += "</body>\n</html>\n";
     return page;
 }

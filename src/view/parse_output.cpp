@@ -1,6 +1,8 @@
 #include "parse_output.h"
 
+#include <array>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "tileconv/format.h"
@@ -17,7 +19,20 @@ using tileconv::format::kMapStart;
 using tileconv::format::kPaletteStart;
 using tileconv::format::kTableOpen;
 using tileconv::format::kValueSize;
+using tileconv::format::kValuesPerPatternLine;
 using tileconv::format::kWidthStart;
+
+// A record's sixteen colour words come eight to a line, as the converter
+// writes its palettes.
+constexpr std::size_t kColoursPerLine = 8;
+static_assert(std::tuple_size_v<decltype(ViewRecord::colours)> == 2 * kColoursPerLine);
+static_assert(std::tuple_size_v<Pattern> == 2 * kValuesPerPatternLine);
+
+// The name a "#define NAME n" line defines: "W_" of kWidthStart.
+std::string define_name(std::string_view start) {
+    constexpr std::string_view kDefine = "#define ";
+    return std::string(start.substr(kDefine.size()));
+}
 
 enum class LineEnd { kUnknown, kLf, kCrLf };
 
@@ -230,19 +245,19 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
     }
 
     std::vector<std::uint16_t> values;
-    for (int half = 0; half < 2; ++half) {
+    for (std::size_t first = 0; first < record.colours.size(); first += kColoursPerLine) {
         std::string_view line;
         if (expect_line(reader, line, error, "a line of eight colour words") != 0 ||
-            parse_values(line, reader.number, 8, values, error) != 0) {
+            parse_values(line, reader.number, kColoursPerLine, values, error) != 0) {
             return -1;
         }
-        for (int i = 0; i < 8; ++i) {
-            if (values[static_cast<std::size_t>(i)] > 0x0FFF) {
+        for (std::size_t i = 0; i < kColoursPerLine; ++i) {
+            if (values[i] > 0x0FFF) {
                 return fail(error, reader.number,
                             "colour word " + std::to_string(i + 1) +
                                 " has bits above 0x0FFF; colours are 0x0RGB");
             }
-            record.colours[static_cast<std::size_t>(8 * half + i)] = values[static_cast<std::size_t>(i)];
+            record.colours[first + i] = values[i];
         }
     }
     if (expect_exact(reader, kArrayClose, error) != 0 ||
@@ -285,7 +300,7 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
     }
     if (record.rows > 0 && record.columns != (width_cells > 0 ? width_cells : 0)) {
         return fail(error, reader.number,
-                    "W_" + record.name + " is " + std::to_string(width_cells) +
+                    define_name(kWidthStart) + record.name + " is " + std::to_string(width_cells) +
                         " but the map rows hold " + std::to_string(record.columns) + " words");
     }
     if (parse_size_define(reader, kHeightStart, record.name, height_cells, error) != 0) {
@@ -293,7 +308,7 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
     }
     if (record.rows != (height_cells > 0 ? height_cells : 0)) {
         return fail(error, reader.number,
-                    "H_" + record.name + " is " + std::to_string(height_cells) + " but the map has " +
+                    define_name(kHeightStart) + record.name + " is " + std::to_string(height_cells) + " but the map has " +
                         std::to_string(record.rows) + " rows");
     }
     if (record.rows == 0) {
@@ -328,7 +343,7 @@ int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& 
     std::int64_t first_pattern_line = reader.number + 1;
     std::vector<std::uint16_t> values;
     for (Pattern& pattern : document.patterns) {
-        for (std::size_t half = 0; half < 2; ++half) {
+        for (std::size_t first = 0; first < pattern.size(); first += kValuesPerPatternLine) {
             if (expect_line(reader, line, error, "a line of eight pattern words") != 0) {
                 return -1;
             }
@@ -337,11 +352,11 @@ int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& 
                             "the pattern table ends before the " + std::to_string(*count) +
                                 " patterns MAX_PCG announces");
             }
-            if (parse_values(line, reader.number, 8, values, error) != 0) {
+            if (parse_values(line, reader.number, kValuesPerPatternLine, values, error) != 0) {
                 return -1;
             }
-            for (std::size_t i = 0; i < 8; ++i) {
-                pattern[8 * half + i] = values[i];
+            for (std::size_t i = 0; i < kValuesPerPatternLine; ++i) {
+                pattern[first + i] = values[i];
             }
         }
     }

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +28,7 @@
 #include "draw.h"
 #include "parse_output.h"
 #include "similar.h"
+#include "tileconv/pattern.h"
 #include "view_kit.h"
 
 namespace {
@@ -255,8 +257,8 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
     int nine = 0;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            nine += tileview::pattern_pixel(document.patterns[5], x, y) !=
-                    tileview::pattern_pixel(document.patterns[6], x, y);
+            nine += tileconv::pattern::pixel(document.patterns[5], x, y) !=
+                    tileconv::pattern::pixel(document.patterns[6], x, y);
         }
     }
     ASSERT_EQ(nine, 9);
@@ -313,7 +315,11 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
         int a = 0, b = 0, pixels = 0;
         std::string orientation;
         pair_text >> a >> b >> orientation >> pixels;
-        int turn = orientation == "left-right" ? 1 : orientation == "top-bottom" ? 2 : orientation == "turned" ? 3 : 0;
+        const auto* named = std::find(std::begin(tileconv::pattern::kOrientationNames),
+                                      std::end(tileconv::pattern::kOrientationNames), orientation);
+        ASSERT_NE(named, std::end(tileconv::pattern::kOrientationNames)) << tag;
+        const auto turn =
+            static_cast<tileconv::pattern::Orientation>(named - std::begin(tileconv::pattern::kOrientationNames));
         std::istringstream numbers(attribute(tag, "data-box"));
         Box tiles[2];
         for (Box& box : tiles) {
@@ -328,9 +334,8 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
         for (int side = 0; side < 2; ++side) {
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 8; ++x) {
-                    int pa = tileview::pattern_pixel(document.patterns[static_cast<std::size_t>(a)], x, y);
-                    auto word = static_cast<tileview::MapWord>(b | turn << 14);
-                    int pb = tileview::map_cell_pixel(document.patterns, word, x, y);
+                    int pa = tileconv::pattern::pixel(document.patterns[static_cast<std::size_t>(a)], x, y);
+                    int pb = tileconv::pattern::turned_pixel(document.patterns[static_cast<std::size_t>(b)], turn, x, y);
                     bool differs = pa != pb;
                     std::uint32_t want = colour(side == 0 ? pa : pb);
                     int sx = static_cast<int>(tiles[side].x) + 10 * x;

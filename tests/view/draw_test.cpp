@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "testkit/run_tool.h"
+#include "tileconv/pattern.h"
 #include "view_kit.h"
 
 namespace {
@@ -53,14 +54,14 @@ TEST(Draw, PatternPixelsFollowTheWordLayout) {
     pattern[1] = 0x7856;  // row 0, pixels 4-7: 5 6 7 8
     pattern[15] = 0xF000;  // row 7, pixel 6
     for (int x = 0; x < 8; ++x) {
-        EXPECT_EQ(tileview::pattern_pixel(pattern, x, 0), x + 1) << x;
+        EXPECT_EQ(tileconv::pattern::pixel(pattern, x, 0), x + 1) << x;
     }
-    EXPECT_EQ(tileview::pattern_pixel(pattern, 6, 7), 15);
-    EXPECT_EQ(tileview::pattern_pixel(pattern, 7, 7), 0);
+    EXPECT_EQ(tileconv::pattern::pixel(pattern, 6, 7), 15);
+    EXPECT_EQ(tileconv::pattern::pixel(pattern, 7, 7), 0);
 }
 
 // One asymmetric pattern under each of the four map words: the flags turn it
-// left-right, top-bottom and both; index 0 is the blank pattern.
+// left-right, top-bottom and turned; index 0 is the blank pattern.
 TEST(Draw, MapWordsApplyTheirMirrorFlags) {
     std::vector<Pattern> patterns = {Pattern{}, pattern_of({"12000000",
                                                             "30000000",
