@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,36 +234,9 @@ constexpr const char* kTileProbe =
     "b.push(r.left+scrollX,r.top+scrollY,r.width,r.height);});li.setAttribute('data-box',b.join(' '));});"
     "</script>\n";
 
-// The planted pairs: one pixel apart under a left-right mirror, three
-// pixels apart as they are, and nine apart, past the largest K. On the
-// screen each listed pair's two drawings must show the patterns, the second
-// turned, pixel for pixel in the first record's colours, with exactly the
-// differing pixels marked on both.
-TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
-    if (const char* reason = no_browser()) {
-        GTEST_SKIP() << reason;
-    }
-    ScratchDir dir;
-    dir.write("near.bmp", viewkit::near_cells_bmp());
-    dir.write("tilejob.txt", viewkit::kNearCellsJob);
-    testkit::ToolRun converted = testkit::run_tileconv(dir);
-    ASSERT_EQ(converted.status, 0) << converted.output;
-    tileview::ViewDocument document;
-    tileview::ParseError parse_error;
-    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
-        << parse_error.message;
-    ASSERT_EQ(document.patterns.size(), 7u);
-    ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
-              "1 2 left-right 1\n3 4 as-is 3\n");
-    int nine = 0;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            nine += tileconv::pattern::pixel(document.patterns[5], x, y) !=
-                    tileconv::pattern::pixel(document.patterns[6], x, y);
-        }
-    }
-    ASSERT_EQ(nine, 9);
-
+// tileview --html into page/, then in the browser: a screenshot (shot.png),
+// the DOM (dom.html) and the DOM of a copy with kTileProbe (probe-dom.html).
+void draw_pairs_page(const ScratchDir& dir) {
     viewkit::ViewRun drawn = viewkit::run_tileview(dir, {"--html", "--out", "page"});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     std::string probe = dir.read("page/index.html");
@@ -275,28 +249,12 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
         << dir.read("chromium.log");
     ASSERT_EQ(run_chromium(page_dir + "/index.html", "--dump-dom", page_dir + "/dom.html", log), 0);
     ASSERT_EQ(run_chromium(page_dir + "/probe.html", "--dump-dom", page_dir + "/probe-dom.html", log), 0);
+}
 
-    std::string dom = dir.read("page/dom.html");
-    const char* parts[] = {
-        "<h2>Nearly the same</h2>",
-        "2 pairs in 2 groups; redrawn, they would save 2 patterns.",
-        "<div class=\"group\" id=\"similar-1\" data-patterns=\"1 2\" data-saves=\"1\">",
-        "<li data-pair=\"1 2 left-right 1\">",
-        "<div class=\"group\" id=\"similar-2\" data-patterns=\"3 4\" data-saves=\"1\">",
-        "<li data-pair=\"3 4 as-is 3\">",
-        "<li>pattern 1: <a href=\"#record-1\">first</a> 1 cell at (0, 0); <a href=\"#record-2\">second</a> 1 cell "
-        "at (3, 0)</li>",
-        "<li>pattern 4: <a href=\"#record-2\">second</a> 1 cell at (0, 0)</li>",
-        "<tr><th>patterns no other record uses</th><td>2</td></tr>",
-        "<tr><th>patterns no other record uses</th><td>3</td></tr>",
-        "<tr><th>patterns only one record uses</th><td>5</td></tr>",
-    };
-    for (const char* part : parts) {
-        EXPECT_TRUE(contains(dom, part)) << part;
-    }
-    EXPECT_FALSE(contains(dom, "id=\"similar-3\""));
-    EXPECT_FALSE(contains(dom, "data-pair=\"5 6")) << "nine pixels is past the largest K";
-
+// On the screen each listed pair's two drawings must show the patterns, the
+// second turned, pixel for pixel in the first record's colours, with exactly
+// the differing pixels marked on both. `pairs_seen`: the pairs listed.
+void expect_pairs_drawn(const ScratchDir& dir, const tileview::ViewDocument& document, int& pairs_seen) {
     viewkit::RgbPicture shot = viewkit::read_rgb_png(dir.read("page/shot.png"));
     ASSERT_EQ(shot.width, kWindowWidth);
     ASSERT_EQ(shot.height, kWindowHeight);
@@ -306,7 +264,6 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
     };
     constexpr std::uint32_t kMark = 0xE0208F;
     std::string probe_dom = dir.read("page/probe-dom.html");
-    int pairs_seen = 0;
     for (std::size_t at = probe_dom.find("<li data-pair="); at != std::string::npos;
          at = probe_dom.find("<li data-pair=", at + 1)) {
         ++pairs_seen;
@@ -356,6 +313,120 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
         EXPECT_EQ(wrong, 0) << tag << ": " << first_wrong;
         EXPECT_EQ(marked, 2 * pixels) << tag;
     }
+}
+
+// The planted pairs: one pixel apart under a left-right mirror, three
+// pixels apart as they are, and nine apart, past the largest K; each listed
+// pair drawn and marked as expect_pairs_drawn says.
+TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
+    if (const char* reason = no_browser()) {
+        GTEST_SKIP() << reason;
+    }
+    ScratchDir dir;
+    dir.write("near.bmp", viewkit::near_cells_bmp());
+    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    testkit::ToolRun converted = testkit::run_tileconv(dir);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    tileview::ViewDocument document;
+    tileview::ParseError parse_error;
+    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
+        << parse_error.message;
+    ASSERT_EQ(document.patterns.size(), 7u);
+    ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
+              "1 2 left-right 1\n3 4 as-is 3\n");
+    int nine = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            nine += tileconv::pattern::pixel(document.patterns[5], x, y) !=
+                    tileconv::pattern::pixel(document.patterns[6], x, y);
+        }
+    }
+    ASSERT_EQ(nine, 9);
+
+    ASSERT_NO_FATAL_FAILURE(draw_pairs_page(dir));
+
+    std::string dom = dir.read("page/dom.html");
+    const char* parts[] = {
+        "<h2>Nearly the same</h2>",
+        "2 pairs in 2 groups; redrawn, they would save 2 patterns.",
+        "<div class=\"group\" id=\"similar-1\" data-patterns=\"1 2\" data-saves=\"1\">",
+        "<li data-pair=\"1 2 left-right 1\">",
+        "<div class=\"group\" id=\"similar-2\" data-patterns=\"3 4\" data-saves=\"1\">",
+        "<li data-pair=\"3 4 as-is 3\">",
+        "<li>pattern 1: <a href=\"#record-1\">first</a> 1 cell at (0, 0); <a href=\"#record-2\">second</a> 1 cell "
+        "at (3, 0)</li>",
+        "<li>pattern 4: <a href=\"#record-2\">second</a> 1 cell at (0, 0)</li>",
+        "<tr><th>patterns no other record uses</th><td>2</td></tr>",
+        "<tr><th>patterns no other record uses</th><td>3</td></tr>",
+        "<tr><th>patterns only one record uses</th><td>5</td></tr>",
+    };
+    for (const char* part : parts) {
+        EXPECT_TRUE(contains(dom, part)) << part;
+    }
+    EXPECT_FALSE(contains(dom, "id=\"similar-3\""));
+    EXPECT_FALSE(contains(dom, "data-pair=\"5 6")) << "nine pixels is past the largest K";
+
+    int pairs_seen = 0;
+    ASSERT_NO_FATAL_FAILURE(expect_pairs_drawn(dir, document, pairs_seen));
+    EXPECT_EQ(pairs_seen, 2);
+}
+
+// The other two orientations: a random cell and its copy mirrored top-bottom
+// with one pixel touched, and a random cell and its copy turned with two.
+// A drawing turned the wrong way (a top-bottom pair shown mirrored
+// left-right, say, or two orientations' rules swapped) fails the pixel check.
+TEST(TileviewBrowser, NearlyTheSameTurnsTopBottomAndTurnedPairs) {
+    if (const char* reason = no_browser()) {
+        GTEST_SKIP() << reason;
+    }
+    testkit::Picture picture = testkit::blank_picture(32, 8);
+    std::mt19937 random(31);
+    auto random_cell = [&](int column) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                picture.at(8 * column + x, y) = static_cast<std::uint8_t>(1 + random() % 15);
+            }
+        }
+    };
+    auto copy_turned = [&](int from, int to, tileconv::pattern::Orientation orientation) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                int fx = tileconv::pattern::mirrors_left_right(orientation) ? 7 - x : x;
+                int fy = tileconv::pattern::mirrors_top_bottom(orientation) ? 7 - y : y;
+                picture.at(8 * to + x, y) = picture.at(8 * from + fx, fy);
+            }
+        }
+    };
+    auto touch = [&](int column, int x, int y) {
+        std::uint8_t& pixel = picture.at(8 * column + x, y);
+        pixel = static_cast<std::uint8_t>(pixel % 15 + 1);
+    };
+    random_cell(0);
+    copy_turned(0, 1, tileconv::pattern::Orientation::kTopBottom);
+    touch(1, 2, 1);
+    random_cell(2);
+    copy_turned(2, 3, tileconv::pattern::Orientation::kTurned);
+    touch(3, 6, 0);
+    touch(3, 1, 5);
+    ScratchDir dir;
+    dir.write("turns.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt", "turns.bmp 0 0 32 8 turns\n");
+    testkit::ToolRun converted = testkit::run_tileconv(dir);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    tileview::ViewDocument document;
+    tileview::ParseError parse_error;
+    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
+        << parse_error.message;
+    ASSERT_EQ(document.patterns.size(), 5u);
+    ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
+              "1 2 top-bottom 1\n3 4 turned 2\n");
+
+    ASSERT_NO_FATAL_FAILURE(draw_pairs_page(dir));
+    std::string dom = dir.read("page/dom.html");
+    EXPECT_TRUE(contains(dom, "<li data-pair=\"1 2 top-bottom 1\">"));
+    EXPECT_TRUE(contains(dom, "<li data-pair=\"3 4 turned 2\">"));
+    int pairs_seen = 0;
+    ASSERT_NO_FATAL_FAILURE(expect_pairs_drawn(dir, document, pairs_seen));
     EXPECT_EQ(pairs_seen, 2);
 }
 
