@@ -1,10 +1,9 @@
-// Drawing patterns and maps back into 8-bit pictures, and writing those as
-// BMP files: bottom-up, 40-byte information header, sixteen colours.
+// Drawing patterns and maps back into pictures of 8-bit colour indices, row
+// by row, for the picture writers, and the colours those indices stand for.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "tileconv/pattern.h"
@@ -20,8 +19,13 @@ inline int map_cell_pixel(const std::vector<Pattern>& patterns, MapWord word, in
                                  pattern::orientation_of(word), x, y);
 }
 
-// Patterns per row of the pattern sheet.
+// Patterns per row of the pattern sheet, and its width in pixels.
 inline constexpr int kSheetColumns = 16;
+inline constexpr std::int64_t kSheetWidth = kSheetColumns * tileconv::pattern::kSide;
+
+// The size in pixels of a record's drawn map.
+inline std::int64_t picture_width(const ViewRecord& record) { return record.columns * tileconv::pattern::kSide; }
+inline std::int64_t picture_height(const ViewRecord& record) { return record.rows * tileconv::pattern::kSide; }
 
 // Pixel row y (0 = top) of the record's drawn map: columns * 8 indices.
 void draw_record_row(const ViewRecord& record, const std::vector<Pattern>& patterns,
@@ -33,20 +37,8 @@ void draw_sheet_row(const std::vector<Pattern>& patterns, std::int64_t y, std::u
 
 std::int64_t sheet_height(const std::vector<Pattern>& patterns);
 
-// Whether an 8-bit BMP of this size can be written: its dimensions and its
-// file size must fit the header's fields.
-bool bmp_size_fits(std::int64_t width, std::int64_t height);
-
 // The colour table entry for a colour word: each 4-bit component c becomes
 // c * 17, so 0x0 stays 0x00 and 0xF becomes 0xFF.
 std::array<std::uint8_t, 4> bmp_colour_entry(ColourWord colour);
-
-// The record's map drawn into `path`. 0, or -1 with `error` set.
-int write_record_bmp(const std::string& path, const ViewRecord& record,
-                     const std::vector<Pattern>& patterns, std::string& error);
-
-// Every pattern in a grid, in the given colours. 0, or -1 with `error` set.
-int write_sheet_bmp(const std::string& path, const std::vector<Pattern>& patterns,
-                    const std::array<ColourWord, 16>& colours, std::string& error);
 
 }  // namespace tileview

@@ -5,6 +5,7 @@
 
 #include "draw.h"
 #include "html_similar.h"
+#include "page_text.h"
 #include "record_counts.h"
 #include "similar.h"
 #include "tileconv/format.h"
@@ -209,28 +210,6 @@ void append_totals(std::string& page, const ViewDocument& document, const Record
 }
 
 }  // namespace
-
-std::string html_escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += "\xEF\xBF\xBD";
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
 
 std::string html_page(const ViewDocument& document, const std::vector<std::string>& stems,
                       const std::string& sheet_stem, const std::string& title, const LivePage* live) {

@@ -1,8 +1,9 @@
 #include "html_similar.h"
 
 #include "draw.h"
-#include "html_page.h"
+#include "page_text.h"
 #include "similar_groups.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 

@@ -38,16 +38,17 @@ enum class LineEnd { kUnknown, kLf, kCrLf };
 
 struct LineReader {
     std::string_view text;
-    ParseError& error;
+    Failure& error;
     std::size_t position = 0;
     std::int64_t number = 0;  // of the line last read
     LineEnd line_end = LineEnd::kUnknown;  // set by the first line end
     bool failed = false;  // a line end unlike the first; `error` says where
 };
 
-int fail(ParseError& error, std::int64_t line, std::string message) {
+int fail(Failure& error, std::int64_t line, std::string message) {
+    error.problem = Problem::kMalformed;
     error.line = line;
-    error.message = std::move(message);
+    error.detail = std::move(message);
     return -1;
 }
 
@@ -91,7 +92,7 @@ bool next_line(LineReader& reader, std::string_view& line) {
 }
 
 // Reads the next line, or fails naming the line after the last one.
-int expect_line(LineReader& reader, std::string_view& line, ParseError& error,
+int expect_line(LineReader& reader, std::string_view& line, Failure& error,
                 std::string_view what) {
     if (!next_line(reader, line)) {
         if (reader.failed) {
@@ -116,7 +117,7 @@ int hex_digit(char c) {
 // A tab, then values each written as "0x%04X, ". Fails at the first
 // character that does not fit, naming its column.
 int parse_value_line(std::string_view line, std::int64_t line_number,
-                     std::vector<std::uint16_t>& values, ParseError& error) {
+                     std::vector<std::uint16_t>& values, Failure& error) {
     values.clear();
     if (line.empty() || line[0] != '\t') {
         return fail(error, line_number, "expected a tab at the start of a line of values");
@@ -145,7 +146,7 @@ int parse_value_line(std::string_view line, std::int64_t line_number,
 }
 
 int parse_values(std::string_view line, std::int64_t line_number, std::size_t count,
-                 std::vector<std::uint16_t>& values, ParseError& error) {
+                 std::vector<std::uint16_t>& values, Failure& error) {
     if (parse_value_line(line, line_number, values, error) != 0) {
         return -1;
     }
@@ -204,7 +205,7 @@ bool name_is_plausible(std::string_view name) {
 
 // "#define W_NAME n" for the record's own name; the number in `value`.
 int parse_size_define(LineReader& reader, std::string_view start, const std::string& name,
-                      std::int64_t& value, ParseError& error) {
+                      std::int64_t& value, Failure& error) {
     std::string prefix = std::string(start) + name + " ";
     std::string what = quoted(prefix + "n");
     std::string_view line;
@@ -222,7 +223,7 @@ int parse_size_define(LineReader& reader, std::string_view start, const std::str
     return 0;
 }
 
-int expect_exact(LineReader& reader, std::string_view wanted, ParseError& error) {
+int expect_exact(LineReader& reader, std::string_view wanted, Failure& error) {
     std::string what = quoted(wanted);
     std::string_view line;
     if (expect_line(reader, line, error, what) != 0) {
@@ -236,7 +237,7 @@ int expect_exact(LineReader& reader, std::string_view wanted, ParseError& error)
 
 // The rest of a record once its palette header `line` has been read.
 int parse_record(LineReader& reader, std::string_view header, ViewRecord& record,
-                 ParseError& error) {
+                 Failure& error) {
     record.line = reader.number;
     record.name = std::string(
         header.substr(kPaletteStart.size(), header.size() - kPaletteStart.size() - kArrayOpen.size()));
@@ -318,7 +319,7 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
 }
 
 // Once the empty line that opens it has been read.
-int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& error) {
+int parse_pattern_table(LineReader& reader, ViewDocument& document, Failure& error) {
     std::string_view line;
     if (expect_line(reader, line, error, "\"#define MAX_PCG n\"") != 0) {
         return -1;
@@ -377,7 +378,7 @@ int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& 
 }
 
 // Every map word must point into the table, which is read last.
-int check_map_indices(const ViewDocument& document, ParseError& error) {
+int check_map_indices(const ViewDocument& document, Failure& error) {
     std::size_t count = document.patterns.size();
     for (const ViewRecord& record : document.records) {
         for (std::size_t i = 0; i < record.map.size(); ++i) {
@@ -395,9 +396,8 @@ int check_map_indices(const ViewDocument& document, ParseError& error) {
     return 0;
 }
 
-}  // namespace
-
-int parse_output_text(std::string_view text, ViewDocument& document, ParseError& error) {
+// 0 with `document` filled; -1 with `error` set.
+int parse_document(std::string_view text, ViewDocument& document, Failure& error) {
     document = ViewDocument{};
     LineReader reader{text, error};
     while (true) {
@@ -428,6 +428,14 @@ int parse_output_text(std::string_view text, ViewDocument& document, ParseError&
         return -1;
     }
     return check_map_indices(document, error);
+}
+
+}  // namespace
+
+Failure parse_output_text(std::string_view text, ViewDocument& document) {
+    Failure error;
+    parse_document(text, document, error);
+    return error;
 }
 
 }  // namespace tileview

@@ -144,9 +144,8 @@ TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
     testkit::ToolRun converted = testkit::run_tileconv(dir);
     ASSERT_EQ(converted.status, 0) << converted.output;
     tileview::ViewDocument document;
-    tileview::ParseError parse_error;
-    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
-        << parse_error.message;
+    tileview::Failure parse_error = tileview::parse_output_text(dir.read("output.txt"), document);
+    ASSERT_FALSE(parse_error.failed()) << parse_error.detail;
     ASSERT_EQ(document.records.size(), 4u);
 
     viewkit::ViewRun drawn = viewkit::run_tileview(dir, {"--html", "--out", "page"});
@@ -328,9 +327,8 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
     testkit::ToolRun converted = testkit::run_tileconv(dir);
     ASSERT_EQ(converted.status, 0) << converted.output;
     tileview::ViewDocument document;
-    tileview::ParseError parse_error;
-    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
-        << parse_error.message;
+    tileview::Failure parse_error = tileview::parse_output_text(dir.read("output.txt"), document);
+    ASSERT_FALSE(parse_error.failed()) << parse_error.detail;
     ASSERT_EQ(document.patterns.size(), 7u);
     ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
               "1 2 left-right 1\n3 4 as-is 3\n");
@@ -414,9 +412,8 @@ TEST(TileviewBrowser, NearlyTheSameTurnsTopBottomAndTurnedPairs) {
     testkit::ToolRun converted = testkit::run_tileconv(dir);
     ASSERT_EQ(converted.status, 0) << converted.output;
     tileview::ViewDocument document;
-    tileview::ParseError parse_error;
-    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
-        << parse_error.message;
+    tileview::Failure parse_error = tileview::parse_output_text(dir.read("output.txt"), document);
+    ASSERT_FALSE(parse_error.failed()) << parse_error.detail;
     ASSERT_EQ(document.patterns.size(), 5u);
     ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
               "1 2 top-bottom 1\n3 4 turned 2\n");

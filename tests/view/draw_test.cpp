@@ -1,4 +1,6 @@
 #include "draw.h"
+#include "bmp_write.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -141,9 +143,9 @@ TEST(Draw, WritesABottomUpSixteenColourBmp) {
     for (std::size_t i = 0; i < 16; ++i) {
         record.colours[i] = static_cast<std::uint16_t>(i << 8 | (15 - i));
     }
-    std::string error;
     std::string path = (dir.path / "hero.bmp").string();
-    ASSERT_EQ(tileview::write_record_bmp(path, record, patterns, error), 0) << error;
+    tileview::Failure written = tileview::write_record_bmp(path, record, patterns);
+    ASSERT_FALSE(written.failed()) << written.detail;
 
     viewkit::DrawnPicture picture = viewkit::read_drawn_bmp(dir.read("hero.bmp"));
     ASSERT_EQ(picture.problem, "");
@@ -161,10 +163,9 @@ TEST(Draw, WritesABottomUpSixteenColourBmp) {
     EXPECT_EQ(picture.at(0, 15), 1);
     EXPECT_EQ(picture.at(7, 15), 8);
 
-    EXPECT_EQ(tileview::write_record_bmp((dir.path / "no-such-dir" / "x.bmp").string(), record, patterns,
-                                         error),
-              -1);
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    written = tileview::write_record_bmp((dir.path / "no-such-dir" / "x.bmp").string(), record, patterns);
+    EXPECT_EQ(written.problem, tileview::Problem::kCannotCreate);
+    EXPECT_NE(tileview::failure_text(written).find("cannot create"), std::string::npos) << written.detail;
 }
 
 }  // namespace

@@ -295,8 +295,8 @@ void round_trip(std::uint32_t seed, Totals& totals) {
 
     // 3. The sheet holds the table in order, in the first record's colours.
     tileview::ViewDocument document;
-    tileview::ParseError error;
-    ASSERT_EQ(tileview::parse_output_text(output, document, error), 0) << error.line << ": " << error.message;
+    tileview::Failure error = tileview::parse_output_text(output, document);
+    ASSERT_FALSE(error.failed()) << error.line << ": " << error.detail;
     viewkit::DrawnPicture sheet_picture = viewkit::read_drawn_bmp(first.read("drawn/patterns.bmp"));
     ASSERT_EQ(sheet_picture.problem, "");
     std::vector<std::uint32_t> sheet_colours(sheet_picture.colours.begin(), sheet_picture.colours.end());
@@ -306,7 +306,8 @@ void round_trip(std::uint32_t seed, Totals& totals) {
     int sheet_rows = static_cast<int>((document.patterns.size() + 15) / 16);
     ASSERT_NO_FATAL_FAILURE(convert(third, job_line("patterns.bmp", 0, 0, 128, 8 * sheet_rows, "sheet")));
     tileview::ViewDocument sheet;
-    ASSERT_EQ(tileview::parse_output_text(third.read("output.txt"), sheet, error), 0) << error.message;
+    error = tileview::parse_output_text(third.read("output.txt"), sheet);
+    ASSERT_FALSE(error.failed()) << error.detail;
     EXPECT_EQ(sheet.patterns, document.patterns);
     ASSERT_EQ(sheet.records.size(), 1u);
     for (std::size_t k = 0; k < sheet.records[0].map.size(); ++k) {
