@@ -18,6 +18,7 @@ namespace {
 // Pictures are shown at a whole multiple of their size, so every pixel stays
 // a square of equal screen pixels; wide maps get a smaller multiple.
 constexpr std::int64_t kLargestScale = 4;
+constexpr std::int64_t kSide = tileconv::pattern::kSide;
 constexpr std::int64_t kWidestShown = 1024;
 
 std::int64_t scale_for(std::int64_t width) {
@@ -108,13 +109,14 @@ std::string css_colour(ColourWord colour) {
     return text;
 }
 
-// A picture with its hover grid, `columns` x `rows` cells of 8 x 8 pixels.
+// A picture with its hover grid, `columns` x `rows` cells of kSide x kSide
+// pixels.
 void append_picture(std::string& page, const std::string& src, const std::string& alt,
                     std::int64_t columns, std::int64_t rows, const std::string& grid_data) {
-    std::int64_t scale = scale_for(columns * 8);
-    std::string width = std::to_string(columns * 8 * scale);
-    std::string height = std::to_string(rows * 8 * scale);
-    std::string cell = std::to_string(8 * scale) + "px";
+    std::int64_t scale = scale_for(columns * kSide);
+    std::string width = std::to_string(columns * kSide * scale);
+    std::string height = std::to_string(rows * kSide * scale);
+    std::string cell = std::to_string(kSide * scale) + "px";
     page += "<div class=\"pic\" tabindex=\"0\" data-scale=\"" + std::to_string(scale) + "\">";
     page += "<img src=\"" + html_escape(src) + "\" width=\"" + width + "\" height=\"" + height + "\" alt=\"" +
             html_escape(alt) + "\">";
@@ -147,7 +149,7 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
     page += "<section class=\"record\" id=\"record-" + std::to_string(number) + "\">\n";
     page += "<h2>" + html_escape(record.name) + "</h2>\n";
     page += "<p>" + std::to_string(record.columns) + " x " + std::to_string(record.rows) + " cells (" +
-            std::to_string(record.columns * 8) + " x " + std::to_string(record.rows * 8) +
+            std::to_string(picture_width(record)) + " x " + std::to_string(picture_height(record)) +
             " pixels), line " + std::to_string(record.line) + " of the input</p>\n";
     page += "<div class=\"body\">\n";
     if (stem.empty()) {
@@ -179,8 +181,8 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
 void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const std::string& sheet_file) {
     std::int64_t count = static_cast<std::int64_t>(patterns.size());
     std::int64_t rows = (count + kSheetColumns - 1) / kSheetColumns;
-    std::int64_t scale = scale_for(kSheetColumns * 8);
-    std::string cell = std::to_string(8 * scale) + "px";
+    std::int64_t scale = scale_for(kSheetWidth);
+    std::string cell = std::to_string(kSide * scale) + "px";
     page += "<section class=\"patterns\" id=\"patterns\">\n<h2>Patterns</h2>\n";
     page += "<p>" + std::to_string(count) +
             " patterns, 16 to a row: pattern k is in column k mod 16 of row k / 16. Colours of the first "

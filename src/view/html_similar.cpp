@@ -125,7 +125,7 @@ std::string turn_rules() {
 }  // namespace
 
 std::string similar_style() {
-    const std::string tile = std::to_string(8 * kSimilarScale) + "px";
+    const std::string tile = std::to_string(tileconv::pattern::kSide * kSimilarScale) + "px";
     const std::string pixel = std::to_string(kSimilarScale) + "px";
     return "<style>\n"
            "h3{font-size:15px;margin:0 0 4px}\n"
@@ -135,7 +135,7 @@ std::string similar_style() {
            ".links figure{margin:0;font:12px monospace;text-align:center}\n"
            ".links .d{align-self:center;font-size:14px}\n"
            ".t{display:block;position:relative;width:" + tile + ";height:" + tile + ";outline:1px solid #999}\n"
-           ".t b{position:absolute;inset:0;background:var(--sheet) no-repeat;background-size:" + std::to_string(kSheetColumns * 8 * kSimilarScale) + "px auto;"
+           ".t b{position:absolute;inset:0;background:var(--sheet) no-repeat;background-size:" + std::to_string(kSheetWidth * kSimilarScale) + "px auto;"
            "background-position:calc(var(--c)*-" + tile + ") calc(var(--r)*-" + tile + ");"
            "image-rendering:pixelated}\n"
            + turn_rules() +
