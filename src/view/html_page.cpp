@@ -5,9 +5,11 @@
 
 #include "draw.h"
 #include "html_similar.h"
+#include "page_text.h"
 #include "record_counts.h"
 #include "similar.h"
 #include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
@@ -16,6 +18,7 @@ namespace {
 // Pictures are shown at a whole multiple of their size, so every pixel stays
 // a square of equal screen pixels; wide maps get a smaller multiple.
 constexpr std::int64_t kLargestScale = 4;
+constexpr std::int64_t kSide = tileconv::pattern::kSide;
 constexpr std::int64_t kWidestShown = 1024;
 
 std::int64_t scale_for(std::int64_t width) {
@@ -54,17 +57,27 @@ td{text-align:right;font-variant-numeric:tabular-nums}
 // A grid lists its map words (data-map) or its pattern count (data-count).
 // Grids near the screen are built first; after the page has loaded, the
 // others follow a few at a time, so every cell is there in the end without
-// holding up the first view.
-constexpr const char* kScript = R"(<script>
+// holding up the first view. A cell's title names its pattern and, unless
+// it is as-is, its orientation; the map word's layout and the orientations'
+// names are written into the script from the constants of tileconv/.
+std::string page_script() {
+    namespace pattern = tileconv::pattern;
+    std::string kinds = "var kinds=[''";
+    for (int o = 1; o < pattern::kOrientations; ++o) {
+        kinds += ",' " + std::string(pattern::kOrientationNames[o]) + "'";
+    }
+    kinds += "];\n";
+    const std::string word = "(w&" + std::to_string(tileconv::format::kIndexMask) + ")+kinds[w>>" +
+                             std::to_string(pattern::kFlagShift) + "]";
+    return R"(<script>
 (function(){
-var kinds=['',' left-right',' top-bottom',' turned'];
-function build(grid){
+)" + kinds + R"(function build(grid){
 if(grid.dataset.built)return;grid.dataset.built='1';
 var words=grid.dataset.map?grid.dataset.map.split(' '):null;
 var n=words?words.length:+grid.dataset.count,first=+(grid.dataset.first||0);
 var f=document.createDocumentFragment();
 for(var i=0;i<n;i++){var c=document.createElement('span');c.tabIndex=0;
-if(words){var w=parseInt(words[i],16);c.title='0x'+words[i]+': pattern '+(w&16383)+kinds[w>>14];}
+if(words){var w=parseInt(words[i],16);c.title='0x'+words[i]+': pattern '+)" + word + R"(;}
 else c.title='pattern '+(first+i);
 f.appendChild(c);}
 grid.appendChild(f);}
@@ -81,6 +94,7 @@ document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.
 })();
 </script>
 )";
+}
 
 std::string hex4(unsigned value) {
     char text[8];
@@ -95,13 +109,14 @@ std::string css_colour(ColourWord colour) {
     return text;
 }
 
-// A picture with its hover grid, `columns` x `rows` cells of 8 x 8 pixels.
+// A picture with its hover grid, `columns` x `rows` cells of kSide x kSide
+// pixels.
 void append_picture(std::string& page, const std::string& src, const std::string& alt,
                     std::int64_t columns, std::int64_t rows, const std::string& grid_data) {
-    std::int64_t scale = scale_for(columns * 8);
-    std::string width = std::to_string(columns * 8 * scale);
-    std::string height = std::to_string(rows * 8 * scale);
-    std::string cell = std::to_string(8 * scale) + "px";
+    std::int64_t scale = scale_for(columns * kSide);
+    std::string width = std::to_string(columns * kSide * scale);
+    std::string height = std::to_string(rows * kSide * scale);
+    std::string cell = std::to_string(kSide * scale) + "px";
     page += "<div class=\"pic\" tabindex=\"0\" data-scale=\"" + std::to_string(scale) + "\">";
     page += "<img src=\"" + html_escape(src) + "\" width=\"" + width + "\" height=\"" + height + "\" alt=\"" +
             html_escape(alt) + "\">";
@@ -134,7 +149,7 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
     page += "<section class=\"record\" id=\"record-" + std::to_string(number) + "\">\n";
     page += "<h2>" + html_escape(record.name) + "</h2>\n";
     page += "<p>" + std::to_string(record.columns) + " x " + std::to_string(record.rows) + " cells (" +
-            std::to_string(record.columns * 8) + " x " + std::to_string(record.rows * 8) +
+            std::to_string(picture_width(record)) + " x " + std::to_string(picture_height(record)) +
             " pixels), line " + std::to_string(record.line) + " of the input</p>\n";
     page += "<div class=\"body\">\n";
     if (stem.empty()) {
@@ -166,8 +181,8 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
 void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const std::string& sheet_file) {
     std::int64_t count = static_cast<std::int64_t>(patterns.size());
     std::int64_t rows = (count + kSheetColumns - 1) / kSheetColumns;
-    std::int64_t scale = scale_for(kSheetColumns * 8);
-    std::string cell = std::to_string(8 * scale) + "px";
+    std::int64_t scale = scale_for(kSheetWidth);
+    std::string cell = std::to_string(kSide * scale) + "px";
     page += "<section class=\"patterns\" id=\"patterns\">\n<h2>Patterns</h2>\n";
     page += "<p>" + std::to_string(count) +
             " patterns, 16 to a row: pattern k is in column k mod 16 of row k / 16. Colours of the first "
@@ -198,28 +213,6 @@ void append_totals(std::string& page, const ViewDocument& document, const Record
 
 }  // namespace
 
-std::string html_escape(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default:
-                if (byte < 0x20 || byte == 0x7F) {
-                    out += "\xEF\xBF\xBD";
-                } else {
-                    out += c;
-                }
-        }
-    }
-    return out;
-}
-
 std::string html_page(const ViewDocument& document, const std::vector<std::string>& stems,
                       const std::string& sheet_stem, const std::string& title, const LivePage* live) {
     std::vector<RecordCounts> counts = count_records(document);
@@ -249,7 +242,7 @@ std::string html_page(const ViewDocument& document, const std::vector<std::strin
     page += similar_section(document, similar_pairs(document.patterns, kMostSimilarPixels), kMostSimilarPixels,
                             sheet_file);
     append_totals(page, document, sum_counts(counts));
-    page += kScript;
+    page += page_script();
     page += "</body>\n</html>\n";
     return page;
 }

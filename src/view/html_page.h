@@ -4,16 +4,11 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "view_document.h"
 
 namespace tileview {
-
-// Text made safe inside HTML elements and quoted attributes: & < > " ' become
-// references; control characters, which a page may not hold, become U+FFFD.
-std::string html_escape(std::string_view text);
 
 // What a page served live adds to the one written to a file.
 struct LivePage {

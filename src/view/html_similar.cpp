@@ -1,8 +1,9 @@
 #include "html_similar.h"
 
 #include "draw.h"
-#include "html_page.h"
+#include "page_text.h"
 #include "similar_groups.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
@@ -17,9 +18,9 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
 
 // A pattern drawn from the sheet, turned, with the given pixels marked. The
 // marks are in the drawing's frame, after the turn.
-void append_tile(std::string& page, std::uint16_t pattern, int orientation,
+void append_tile(std::string& page, std::uint16_t pattern, Orientation orientation,
                  const std::vector<std::pair<int, int>>& marks, const std::string& caption) {
-    page += "<figure><span class=\"t o" + std::to_string(orientation) + "\" style=\"--c:" +
+    page += "<figure><span class=\"t o" + std::to_string(static_cast<int>(orientation)) + "\" style=\"--c:" +
             std::to_string(pattern % kSheetColumns) + ";--r:" + std::to_string(pattern / kSheetColumns) +
             "\"><b></b>";
     for (const auto& [x, y] : marks) {
@@ -29,19 +30,19 @@ void append_tile(std::string& page, std::uint16_t pattern, int orientation,
 }
 
 void append_link(std::string& page, const std::vector<Pattern>& patterns, const SimilarPair& pair) {
-    auto turned_b = static_cast<MapWord>(pair.b | pair.orientation << 14);
+    namespace pattern = tileconv::pattern;
     std::vector<std::pair<int, int>> marks;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            if (pattern_pixel(patterns[pair.a], x, y) != map_cell_pixel(patterns, turned_b, x, y)) {
+    for (int y = 0; y < pattern::kSide; ++y) {
+        for (int x = 0; x < pattern::kSide; ++x) {
+            if (pattern::pixel(patterns[pair.a], x, y) != pattern::turned_pixel(patterns[pair.b], pair.orientation, x, y)) {
                 marks.emplace_back(x, y);
             }
         }
     }
-    std::string name = orientation_name(pair.orientation);
+    std::string name(pattern::name_of(pair.orientation));
     page += "<li data-pair=\"" + std::to_string(pair.a) + " " + std::to_string(pair.b) + " " + name + " " +
             std::to_string(pair.pixels) + "\">";
-    append_tile(page, pair.a, kAsIs, marks, std::to_string(pair.a));
+    append_tile(page, pair.a, Orientation::kAsIs, marks, std::to_string(pair.a));
     append_tile(page, pair.b, pair.orientation, marks, std::to_string(pair.b) + " " + name);
     page += "<span class=\"d\">" + plural(pair.pixels, "pixel", "pixels") + "</span></li>\n";
 }
@@ -106,10 +107,25 @@ void append_group(std::string& page, std::size_t number, const ViewDocument& doc
     page += "</ul>\n</div>\n";
 }
 
+// Each orientation's drawing turned by CSS as its flags turn a cell: ".o1 b"
+// for left-right and so on.
+std::string turn_rules() {
+    namespace pattern = tileconv::pattern;
+    std::string rules;
+    for (int o = 1; o < pattern::kOrientations; ++o) {
+        auto orientation = static_cast<Orientation>(o);
+        bool left_right = pattern::mirrors_left_right(orientation);
+        bool top_bottom = pattern::mirrors_top_bottom(orientation);
+        rules += ".o" + std::to_string(o) + " b{transform:" +
+                 (left_right && top_bottom ? "scale(-1,-1)" : left_right ? "scaleX(-1)" : "scaleY(-1)") + "}";
+    }
+    return rules + "\n";
+}
+
 }  // namespace
 
 std::string similar_style() {
-    const std::string tile = std::to_string(8 * kSimilarScale) + "px";
+    const std::string tile = std::to_string(tileconv::pattern::kSide * kSimilarScale) + "px";
     const std::string pixel = std::to_string(kSimilarScale) + "px";
     return "<style>\n"
            "h3{font-size:15px;margin:0 0 4px}\n"
@@ -119,10 +135,10 @@ std::string similar_style() {
            ".links figure{margin:0;font:12px monospace;text-align:center}\n"
            ".links .d{align-self:center;font-size:14px}\n"
            ".t{display:block;position:relative;width:" + tile + ";height:" + tile + ";outline:1px solid #999}\n"
-           ".t b{position:absolute;inset:0;background:var(--sheet) no-repeat;background-size:" + std::to_string(kSheetColumns * 8 * kSimilarScale) + "px auto;"
+           ".t b{position:absolute;inset:0;background:var(--sheet) no-repeat;background-size:" + std::to_string(kSheetWidth * kSimilarScale) + "px auto;"
            "background-position:calc(var(--c)*-" + tile + ") calc(var(--r)*-" + tile + ");"
            "image-rendering:pixelated}\n"
-           ".o1 b{transform:scaleX(-1)}.o2 b{transform:scaleY(-1)}.o3 b{transform:scale(-1,-1)}\n"
+           + turn_rules() +
            ".t i{position:absolute;left:calc(var(--x)*" + pixel + ");top:calc(var(--y)*" + pixel + ");width:" +
            pixel + ";height:" + pixel + ";box-shadow:inset 0 0 0 2px #e0208f,inset 0 0 0 3px #fff}\n"
            ".uses{font-size:13px;margin:4px 0;padding-left:20px}\n"

@@ -1,5 +1,7 @@
 #include "live_page.h"
 
+#include "page_text.h"
+
 namespace tileview {
 
 namespace {

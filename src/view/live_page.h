@@ -7,7 +7,7 @@
 #include <string>
 
 #include "html_page.h"
-#include "live_state.h"
+#include "converter_report.h"
 
 namespace tileview {
 

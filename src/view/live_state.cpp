@@ -38,7 +38,7 @@ LiveState::LiveState(std::string title, bool converting) : title_(std::move(titl
     publish();
 }
 
-bool LiveState::show_document(const ViewDocument& document, std::string& error) {
+Failure LiveState::show_document(const ViewDocument& document) {
     RecordStems chosen = choose_stems(document, ".png");
     std::map<std::string, std::shared_ptr<const ServedFile>> pictures;
     for (std::size_t i = 0; i < document.records.size(); ++i) {
@@ -47,15 +47,15 @@ bool LiveState::show_document(const ViewDocument& document, std::string& error) 
         }
         auto file = std::make_shared<ServedFile>();
         file->type = "image/png";
-        if (record_png_bytes(document.records[i], document.patterns, file->bytes, error) != 0) {
-            return false;
+        if (Failure drawn = record_png_bytes(document.records[i], document.patterns, file->bytes); drawn.failed()) {
+            return drawn;
         }
         pictures[picture_path(chosen.stems[i])] = std::move(file);
     }
     auto sheet = std::make_shared<ServedFile>();
     sheet->type = "image/png";
-    if (sheet_png_bytes(document.patterns, sheet_colours(document), sheet->bytes, error) != 0) {
-        return false;
+    if (Failure drawn = sheet_png_bytes(document.patterns, sheet_colours(document), sheet->bytes); drawn.failed()) {
+        return drawn;
     }
     pictures[picture_path(std::string(kSheetStem))] = std::move(sheet);
 
@@ -67,7 +67,7 @@ bool LiveState::show_document(const ViewDocument& document, std::string& error) 
     file_problem_.clear();
     file_problem_when_.clear();
     publish();
-    return true;
+    return {};
 }
 
 void LiveState::show_file_problem(const std::string& message) {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <string>
 
+#include "converter_report.h"
+#include "failure.h"
 #include "view_document.h"
 
 namespace tileview {
@@ -28,14 +30,6 @@ struct PageSnapshot {
     std::map<std::string, std::shared_ptr<const ServedFile>> files;  // by path, "/" for the page
 };
 
-// The converter's last run, for the page.
-struct ConverterReport {
-    bool started = false;
-    int status = 0;
-    std::string messages;  // as UTF-8
-    std::string when;      // UTC, as an HTML datetime
-};
-
 class LiveState {
 public:
     // `title` names the watched file on the page; `converting` says that the
@@ -43,9 +37,9 @@ public:
     LiveState(std::string title, bool converting);
 
     // A document that parsed: its pictures are drawn and the file's message,
-    // if any, goes. false with `error` when a picture cannot be drawn (the
-    // last good state stays).
-    bool show_document(const ViewDocument& document, std::string& error);
+    // if any, goes. The failure when a picture cannot be drawn (the last
+    // good state stays).
+    Failure show_document(const ViewDocument& document);
     // The watched file does not read or parse: `message` stays on the page,
     // above the last good state, until a document parses (or this is called
     // with an empty message: the file reads as the last good state again).

@@ -161,19 +161,18 @@ PageServer::PageServer(const LiveState& state) : inside_(std::make_unique<Inside
 
 PageServer::~PageServer() { stop(); }
 
-bool PageServer::start(int port, std::string& error) {
+Failure PageServer::start(int port) {
     auto ipv4 = std::make_unique<httplib::Server>();
     inside_->set_up(*ipv4);
     if (port == 0) {
         port = ipv4->bind_to_any_port("127.0.0.1");
         if (port <= 0) {
-            error = "cannot listen at 127.0.0.1 on any port";
-            return false;
+            return failure(Problem::kCannotListen, "", "cannot listen at 127.0.0.1 on any port");
         }
     } else if (!ipv4->bind_to_port("127.0.0.1", port)) {
-        error = "cannot listen at 127.0.0.1:" + std::to_string(port) +
-                " (is another program, or another tileview, using that port?)";
-        return false;
+        return failure(Problem::kCannotListen, "",
+                       "cannot listen at 127.0.0.1:" + std::to_string(port) +
+                           " (is another program, or another tileview, using that port?)");
     }
     inside_->port = port;
     inside_->servers.push_back(std::move(ipv4));
@@ -193,7 +192,7 @@ bool PageServer::start(int port, std::string& error) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     }
-    return true;
+    return {};
 }
 
 int PageServer::port() const { return inside_->port; }

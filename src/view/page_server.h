@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "failure.h"
 #include "live_state.h"
 
 namespace tileview {
@@ -23,9 +24,9 @@ public:
     PageServer& operator=(const PageServer&) = delete;
 
     // Listens at 127.0.0.1:port (port 0: one the system picks), and at
-    // [::1] on the same port where the system has it. false with `error`
-    // when 127.0.0.1 cannot be had.
-    bool start(int port, std::string& error);
+    // [::1] on the same port where the system has it. kCannotListen when
+    // 127.0.0.1 cannot be had.
+    Failure start(int port);
     int port() const;
     // Ends every connection and waits for them.
     void stop();

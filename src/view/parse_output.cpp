@@ -1,6 +1,8 @@
 #include "parse_output.h"
 
+#include <array>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "tileconv/format.h"
@@ -17,22 +19,36 @@ using tileconv::format::kMapStart;
 using tileconv::format::kPaletteStart;
 using tileconv::format::kTableOpen;
 using tileconv::format::kValueSize;
+using tileconv::format::kValuesPerPatternLine;
 using tileconv::format::kWidthStart;
+
+// A record's sixteen colour words come eight to a line, as the converter
+// writes its palettes.
+constexpr std::size_t kColoursPerLine = 8;
+static_assert(std::tuple_size_v<decltype(ViewRecord::colours)> == 2 * kColoursPerLine);
+static_assert(std::tuple_size_v<Pattern> == 2 * kValuesPerPatternLine);
+
+// The name a "#define NAME n" line defines: "W_" of kWidthStart.
+std::string define_name(std::string_view start) {
+    constexpr std::string_view kDefine = "#define ";
+    return std::string(start.substr(kDefine.size()));
+}
 
 enum class LineEnd { kUnknown, kLf, kCrLf };
 
 struct LineReader {
     std::string_view text;
-    ParseError& error;
+    Failure& error;
     std::size_t position = 0;
     std::int64_t number = 0;  // of the line last read
     LineEnd line_end = LineEnd::kUnknown;  // set by the first line end
     bool failed = false;  // a line end unlike the first; `error` says where
 };
 
-int fail(ParseError& error, std::int64_t line, std::string message) {
+int fail(Failure& error, std::int64_t line, std::string message) {
+    error.problem = Problem::kMalformed;
     error.line = line;
-    error.message = std::move(message);
+    error.detail = std::move(message);
     return -1;
 }
 
@@ -76,7 +92,7 @@ bool next_line(LineReader& reader, std::string_view& line) {
 }
 
 // Reads the next line, or fails naming the line after the last one.
-int expect_line(LineReader& reader, std::string_view& line, ParseError& error,
+int expect_line(LineReader& reader, std::string_view& line, Failure& error,
                 std::string_view what) {
     if (!next_line(reader, line)) {
         if (reader.failed) {
@@ -101,7 +117,7 @@ int hex_digit(char c) {
 // A tab, then values each written as "0x%04X, ". Fails at the first
 // character that does not fit, naming its column.
 int parse_value_line(std::string_view line, std::int64_t line_number,
-                     std::vector<std::uint16_t>& values, ParseError& error) {
+                     std::vector<std::uint16_t>& values, Failure& error) {
     values.clear();
     if (line.empty() || line[0] != '\t') {
         return fail(error, line_number, "expected a tab at the start of a line of values");
@@ -130,7 +146,7 @@ int parse_value_line(std::string_view line, std::int64_t line_number,
 }
 
 int parse_values(std::string_view line, std::int64_t line_number, std::size_t count,
-                 std::vector<std::uint16_t>& values, ParseError& error) {
+                 std::vector<std::uint16_t>& values, Failure& error) {
     if (parse_value_line(line, line_number, values, error) != 0) {
         return -1;
     }
@@ -189,7 +205,7 @@ bool name_is_plausible(std::string_view name) {
 
 // "#define W_NAME n" for the record's own name; the number in `value`.
 int parse_size_define(LineReader& reader, std::string_view start, const std::string& name,
-                      std::int64_t& value, ParseError& error) {
+                      std::int64_t& value, Failure& error) {
     std::string prefix = std::string(start) + name + " ";
     std::string what = quoted(prefix + "n");
     std::string_view line;
@@ -207,7 +223,7 @@ int parse_size_define(LineReader& reader, std::string_view start, const std::str
     return 0;
 }
 
-int expect_exact(LineReader& reader, std::string_view wanted, ParseError& error) {
+int expect_exact(LineReader& reader, std::string_view wanted, Failure& error) {
     std::string what = quoted(wanted);
     std::string_view line;
     if (expect_line(reader, line, error, what) != 0) {
@@ -221,7 +237,7 @@ int expect_exact(LineReader& reader, std::string_view wanted, ParseError& error)
 
 // The rest of a record once its palette header `line` has been read.
 int parse_record(LineReader& reader, std::string_view header, ViewRecord& record,
-                 ParseError& error) {
+                 Failure& error) {
     record.line = reader.number;
     record.name = std::string(
         header.substr(kPaletteStart.size(), header.size() - kPaletteStart.size() - kArrayOpen.size()));
@@ -230,19 +246,19 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
     }
 
     std::vector<std::uint16_t> values;
-    for (int half = 0; half < 2; ++half) {
+    for (std::size_t first = 0; first < record.colours.size(); first += kColoursPerLine) {
         std::string_view line;
         if (expect_line(reader, line, error, "a line of eight colour words") != 0 ||
-            parse_values(line, reader.number, 8, values, error) != 0) {
+            parse_values(line, reader.number, kColoursPerLine, values, error) != 0) {
             return -1;
         }
-        for (int i = 0; i < 8; ++i) {
-            if (values[static_cast<std::size_t>(i)] > 0x0FFF) {
+        for (std::size_t i = 0; i < kColoursPerLine; ++i) {
+            if (values[i] > 0x0FFF) {
                 return fail(error, reader.number,
                             "colour word " + std::to_string(i + 1) +
                                 " has bits above 0x0FFF; colours are 0x0RGB");
             }
-            record.colours[static_cast<std::size_t>(8 * half + i)] = values[static_cast<std::size_t>(i)];
+            record.colours[first + i] = values[i];
         }
     }
     if (expect_exact(reader, kArrayClose, error) != 0 ||
@@ -285,7 +301,7 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
     }
     if (record.rows > 0 && record.columns != (width_cells > 0 ? width_cells : 0)) {
         return fail(error, reader.number,
-                    "W_" + record.name + " is " + std::to_string(width_cells) +
+                    define_name(kWidthStart) + record.name + " is " + std::to_string(width_cells) +
                         " but the map rows hold " + std::to_string(record.columns) + " words");
     }
     if (parse_size_define(reader, kHeightStart, record.name, height_cells, error) != 0) {
@@ -293,7 +309,7 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
     }
     if (record.rows != (height_cells > 0 ? height_cells : 0)) {
         return fail(error, reader.number,
-                    "H_" + record.name + " is " + std::to_string(height_cells) + " but the map has " +
+                    define_name(kHeightStart) + record.name + " is " + std::to_string(height_cells) + " but the map has " +
                         std::to_string(record.rows) + " rows");
     }
     if (record.rows == 0) {
@@ -303,7 +319,7 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
 }
 
 // Once the empty line that opens it has been read.
-int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& error) {
+int parse_pattern_table(LineReader& reader, ViewDocument& document, Failure& error) {
     std::string_view line;
     if (expect_line(reader, line, error, "\"#define MAX_PCG n\"") != 0) {
         return -1;
@@ -328,7 +344,7 @@ int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& 
     std::int64_t first_pattern_line = reader.number + 1;
     std::vector<std::uint16_t> values;
     for (Pattern& pattern : document.patterns) {
-        for (std::size_t half = 0; half < 2; ++half) {
+        for (std::size_t first = 0; first < pattern.size(); first += kValuesPerPatternLine) {
             if (expect_line(reader, line, error, "a line of eight pattern words") != 0) {
                 return -1;
             }
@@ -337,11 +353,11 @@ int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& 
                             "the pattern table ends before the " + std::to_string(*count) +
                                 " patterns MAX_PCG announces");
             }
-            if (parse_values(line, reader.number, 8, values, error) != 0) {
+            if (parse_values(line, reader.number, kValuesPerPatternLine, values, error) != 0) {
                 return -1;
             }
-            for (std::size_t i = 0; i < 8; ++i) {
-                pattern[8 * half + i] = values[i];
+            for (std::size_t i = 0; i < kValuesPerPatternLine; ++i) {
+                pattern[first + i] = values[i];
             }
         }
     }
@@ -362,7 +378,7 @@ int parse_pattern_table(LineReader& reader, ViewDocument& document, ParseError& 
 }
 
 // Every map word must point into the table, which is read last.
-int check_map_indices(const ViewDocument& document, ParseError& error) {
+int check_map_indices(const ViewDocument& document, Failure& error) {
     std::size_t count = document.patterns.size();
     for (const ViewRecord& record : document.records) {
         for (std::size_t i = 0; i < record.map.size(); ++i) {
@@ -380,9 +396,8 @@ int check_map_indices(const ViewDocument& document, ParseError& error) {
     return 0;
 }
 
-}  // namespace
-
-int parse_output_text(std::string_view text, ViewDocument& document, ParseError& error) {
+// 0 with `document` filled; -1 with `error` set.
+int parse_document(std::string_view text, ViewDocument& document, Failure& error) {
     document = ViewDocument{};
     LineReader reader{text, error};
     while (true) {
@@ -413,6 +428,14 @@ int parse_output_text(std::string_view text, ViewDocument& document, ParseError&
         return -1;
     }
     return check_map_indices(document, error);
+}
+
+}  // namespace
+
+Failure parse_output_text(std::string_view text, ViewDocument& document) {
+    Failure error;
+    parse_document(text, document, error);
+    return error;
 }
 
 }  // namespace tileview

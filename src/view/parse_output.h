@@ -8,16 +8,13 @@
 #include <string>
 #include <string_view>
 
+#include "failure.h"
 #include "view_document.h"
 
 namespace tileview {
 
-struct ParseError {
-    std::int64_t line = 0;  // 1-based
-    std::string message;
-};
-
-// 0 with `document` filled; -1 with `error` set.
-int parse_output_text(std::string_view text, ViewDocument& document, ParseError& error);
+// `document` filled, or kMalformed with the line and what does not fit
+// there (the caller names the file).
+Failure parse_output_text(std::string_view text, ViewDocument& document);
 
 }  // namespace tileview

@@ -3,10 +3,9 @@
 #include <spng.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "draw.h"
+#include "output_file.h"
 
 namespace tileview {
 
@@ -19,7 +18,7 @@ using RowDrawer = void (*)(const void* source, std::int64_t y, std::uint8_t* row
 
 // Where the encoded bytes go: a file, or a string in memory.
 struct PngSink {
-    std::FILE* file = nullptr;
+    OutputFile* file = nullptr;
     std::string* bytes = nullptr;
 };
 
@@ -29,7 +28,7 @@ int write_to_sink(spng_ctx*, void* user, void* data, std::size_t length) {
         sink->bytes->append(static_cast<const char*>(data), length);
         return 0;
     }
-    return std::fwrite(data, 1, length, sink->file) == length ? 0 : SPNG_IO_ERROR;
+    return write_output(*sink->file, data, length) ? 0 : SPNG_IO_ERROR;
 }
 
 // Encodes row by row, so a large picture never needs to be in memory whole.
@@ -71,59 +70,50 @@ int encode_indexed_png(PngSink& sink, std::int64_t width, std::int64_t height,
     return status == SPNG_EOI ? 0 : status;
 }
 
-std::string too_large(const std::string& name, std::int64_t width, std::int64_t height) {
-    return name + ": a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-           " pixels does not fit a PNG file";
+Failure too_large(const std::string& name, std::int64_t width, std::int64_t height) {
+    return failure(Problem::kTooLarge, name,
+                   "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels does not fit a PNG file");
 }
 
 // A file that could not be finished is removed: a cut-off picture would only
 // mislead.
-int write_indexed_png(const std::string& path, std::int64_t width, std::int64_t height,
-                      const std::array<ColourWord, 16>& colours, RowDrawer draw_row,
-                      const void* source, std::string& error) {
+Failure write_indexed_png(const std::string& path, std::int64_t width, std::int64_t height,
+                          const std::array<ColourWord, 16>& colours, RowDrawer draw_row, const void* source) {
     if (!png_size_fits(width, height)) {
-        error = too_large(path, width, height);
-        return -1;
+        return too_large(path, width, height);
     }
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr) {
-        error = "cannot create " + path + ": " + std::strerror(errno);
-        return -1;
+    OutputFile file;
+    if (Failure opened = open_output_file(file, path); opened.failed()) {
+        return opened;
     }
-    PngSink sink{file, nullptr};
+    PngSink sink{&file, nullptr};
     int status = encode_indexed_png(sink, width, height, colours, draw_row, source);
-    int write_errno = errno;
-    if (std::fclose(file) != 0 && status == 0) {
-        status = SPNG_IO_ERROR;
-        write_errno = errno;
+    // A failed write is told in the system's words, which the file holds.
+    std::string why = status == 0 || status == SPNG_IO_ERROR || status == SPNG_EIO ? ""
+                      : status == SPNG_EMEM                                        ? "out of memory"
+                                                                                   : spng_strerror(status);
+    if (status != 0 && why.empty() && !file.failed) {
+        file.failed = true;
+        file.failed_errno = errno;
     }
-    if (status != 0) {
-        error = "cannot write " + path + ": " +
-                (status == SPNG_IO_ERROR || status == SPNG_EIO ? std::strerror(write_errno)
-                 : status == SPNG_EMEM                          ? "out of memory"
-                                                                : spng_strerror(status));
-        std::remove(path.c_str());
-        return -1;
-    }
-    return 0;
+    return finish_output_file(file, why);
 }
 
-int indexed_png_bytes(const std::string& name, std::int64_t width, std::int64_t height,
-                      const std::array<ColourWord, 16>& colours, RowDrawer draw_row, const void* source,
-                      std::string& bytes, std::string& error) {
+Failure indexed_png_bytes(const std::string& name, std::int64_t width, std::int64_t height,
+                          const std::array<ColourWord, 16>& colours, RowDrawer draw_row, const void* source,
+                          std::string& bytes) {
     bytes.clear();
     if (!png_size_fits(width, height)) {
-        error = too_large(name, width, height);
-        return -1;
+        return too_large(name, width, height);
     }
     PngSink sink{nullptr, &bytes};
     int status = encode_indexed_png(sink, width, height, colours, draw_row, source);
     if (status != 0) {
-        error = "cannot draw " + name + ": " + (status == SPNG_EMEM ? "out of memory" : spng_strerror(status));
         bytes.clear();
-        return -1;
+        return failure(Problem::kCannotDraw, name, status == SPNG_EMEM ? "out of memory" : spng_strerror(status));
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -150,30 +140,27 @@ void draw_sheet_source_row(const void* from, std::int64_t y, std::uint8_t* row) 
 
 }  // namespace
 
-int write_record_png(const std::string& path, const ViewRecord& record,
-                     const std::vector<Pattern>& patterns, std::string& error) {
+Failure write_record_png(const std::string& path, const ViewRecord& record, const std::vector<Pattern>& patterns) {
     RecordSource source{&record, &patterns};
-    return write_indexed_png(path, record.columns * 8, record.rows * 8, record.colours, draw_record_source_row,
-                             &source, error);
+    return write_indexed_png(path, picture_width(record), picture_height(record), record.colours,
+                             draw_record_source_row, &source);
 }
 
-int write_sheet_png(const std::string& path, const std::vector<Pattern>& patterns,
-                    const std::array<ColourWord, 16>& colours, std::string& error) {
-    return write_indexed_png(path, kSheetColumns * 8, sheet_height(patterns), colours, draw_sheet_source_row,
-                             &patterns, error);
+Failure write_sheet_png(const std::string& path, const std::vector<Pattern>& patterns,
+                        const std::array<ColourWord, 16>& colours) {
+    return write_indexed_png(path, kSheetWidth, sheet_height(patterns), colours, draw_sheet_source_row, &patterns);
 }
 
-int record_png_bytes(const ViewRecord& record, const std::vector<Pattern>& patterns, std::string& bytes,
-                     std::string& error) {
+Failure record_png_bytes(const ViewRecord& record, const std::vector<Pattern>& patterns, std::string& bytes) {
     RecordSource source{&record, &patterns};
-    return indexed_png_bytes(record.name, record.columns * 8, record.rows * 8, record.colours,
-                             draw_record_source_row, &source, bytes, error);
+    return indexed_png_bytes(record.name, picture_width(record), picture_height(record), record.colours,
+                             draw_record_source_row, &source, bytes);
 }
 
-int sheet_png_bytes(const std::vector<Pattern>& patterns, const std::array<ColourWord, 16>& colours,
-                    std::string& bytes, std::string& error) {
-    return indexed_png_bytes("the pattern sheet", kSheetColumns * 8, sheet_height(patterns), colours,
-                             draw_sheet_source_row, &patterns, bytes, error);
+Failure sheet_png_bytes(const std::vector<Pattern>& patterns, const std::array<ColourWord, 16>& colours,
+                        std::string& bytes) {
+    return indexed_png_bytes("the pattern sheet", kSheetWidth, sheet_height(patterns), colours,
+                             draw_sheet_source_row, &patterns, bytes);
 }
 
 }  // namespace tileview

@@ -19,7 +19,7 @@ struct RecordCounts {
     std::int64_t as_is = 0;       // cells reusing an earlier pattern unturned
     std::int64_t left_right = 0;  // ... mirrored left-right (0x4000)
     std::int64_t top_bottom = 0;  // ... mirrored top-bottom (0x8000)
-    std::int64_t turned = 0;      // ... turned 180 degrees (0xC000)
+    std::int64_t turned = 0;      // ... turned (0xC000)
     // Patterns this record's cells use and no other record's: what the
     // table would lose without it. Pattern 0 is in the table whatever the
     // records, so it is never counted.

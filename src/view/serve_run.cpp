@@ -1,14 +1,12 @@
 #include "serve_run.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <iostream>
 #include <thread>
 
 #include "file_watch.h"
+#include "input_file.h"
 #include "job_pictures.h"
 #include "live_state.h"
+#include "messages.h"
 #include "page_server.h"
 #include "parse_output.h"
 #include "system/programs.h"
@@ -27,29 +25,6 @@ constexpr auto kFileQuiet = std::chrono::milliseconds(60);
 // make one run.
 constexpr auto kSourcesQuiet = std::chrono::milliseconds(120);
 
-// The file's bytes; false with `error` when it cannot be read.
-bool read_file_text(const std::string& path, std::string& text, std::string& error) {
-    text.clear();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        error = "cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        text.append(chunk, got);
-    }
-    bool failed = std::ferror(file) != 0;
-    int read_errno = errno;
-    std::fclose(file);
-    if (failed) {
-        error = "cannot read " + path + ": " + std::strerror(read_errno);
-        return false;
-    }
-    return true;
-}
-
 // The watched file and what was last drawn of it.
 struct WatchedOutput {
     std::string path;
@@ -59,9 +34,8 @@ struct WatchedOutput {
 
 void redraw(WatchedOutput& output, LiveState& state) {
     std::string text;
-    std::string error;
-    if (!read_file_text(output.path, text, error)) {
-        state.show_file_problem(error);
+    if (Failure read = read_whole_file(output.path, text); read.failed()) {
+        state.show_file_problem(failure_text(read));
         output.problem_shown = true;
         return;
     }
@@ -73,14 +47,14 @@ void redraw(WatchedOutput& output, LiveState& state) {
         return;
     }
     ViewDocument document;
-    ParseError parse_error;
-    if (parse_output_text(text, document, parse_error) != 0) {
-        state.show_file_problem(output.path + ":" + std::to_string(parse_error.line) + ": " + parse_error.message);
+    if (Failure parsed = parse_output_text(text, document); parsed.failed()) {
+        parsed.file = output.path;
+        state.show_file_problem(failure_text(parsed));
         output.problem_shown = true;
         return;
     }
-    if (!state.show_document(document, error)) {
-        state.show_file_problem(error);
+    if (Failure drawn = state.show_document(document); drawn.failed()) {
+        state.show_file_problem(failure_text(drawn));
         output.problem_shown = true;
         return;
     }
@@ -92,8 +66,7 @@ void redraw(WatchedOutput& output, LiveState& state) {
 std::vector<std::string> converter_sources() {
     std::vector<std::string> sources{kJobList};
     std::string text;
-    std::string error;
-    if (read_file_text(kJobList, text, error)) {
+    if (!read_whole_file(kJobList, text).failed()) {
         for (std::string& picture : job_pictures(text)) {
             sources.push_back(std::move(picture));
         }
@@ -113,20 +86,18 @@ ConverterReport run_converter() {
 
 }  // namespace
 
-int serve_page(const ViewOptions& options) {
+Failure serve_page(const ViewOptions& options) {
     tileconv::catch_stop_requests();
     LiveState state(options.input, options.convert);
     WatchedOutput output{options.input, {}, false};
     redraw(output, state);
 
     PageServer server(state);
-    std::string error;
-    if (!server.start(options.serve_port, error)) {
-        std::cerr << "tileview: " << error << '\n';
-        return kExitBadInput;
+    if (Failure started = server.start(options.serve_port); started.failed()) {
+        return started;
     }
-    std::cerr << "tileview: serving " << options.input << (options.convert ? " (and converting)" : "")
-              << " at http://127.0.0.1:" << server.port() << "/ ; Ctrl-C stops" << std::endl;
+    report("serving " + options.input + (options.convert ? " (and converting)" : "") + " at http://127.0.0.1:" +
+           std::to_string(server.port()) + "/ ; Ctrl-C stops");
 
     FileWatch output_watch(kFileQuiet);
     output_watch.watch({options.input});
@@ -150,9 +121,9 @@ int serve_page(const ViewOptions& options) {
     }
     state.stop();
     server.stop();
-    std::cerr << "tileview: stopped" << std::endl;
+    report("stopped");
     tileconv::stop_done();
-    return kExitDone;
+    return {};
 }
 
 }  // namespace tileview

@@ -3,11 +3,13 @@
 // whenever the job list or a picture it names changes).
 #pragma once
 
-#include "view/view_run.h"
+#include "command_line.h"
+#include "failure.h"
 
 namespace tileview {
 
-// Runs until a stop is asked for; the exit status.
-int serve_page(const ViewOptions& options);
+// Runs until a stop is asked for; the failure when the page cannot be
+// served at all.
+Failure serve_page(const ViewOptions& options);
 
 }  // namespace tileview

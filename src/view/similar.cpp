@@ -4,70 +4,14 @@
 #include <array>
 #include <cstdio>
 
-#include "draw.h"
+#include "similar_blocks.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
 namespace {
 
-// A pattern's 64 pixels as four words, pixel q = 8y + x in word q / 16 at bit
-// 4 * (q % 16): two rows a word, the left pixel in the low nibble, so that an
-// XOR and a few shifts compare sixteen pixels at once.
-using Pixels = std::array<std::uint64_t, 4>;
-
-Pixels pixels_of(const Pattern& pattern) {
-    Pixels out{};
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            int q = 8 * y + x;
-            out[static_cast<std::size_t>(q / 16)] |= static_cast<std::uint64_t>(pattern_pixel(pattern, x, y))
-                                                     << (4 * (q % 16));
-        }
-    }
-    return out;
-}
-
-constexpr std::uint64_t kLowNibbles = 0x0F0F0F0F0F0F0F0Full;
-constexpr std::uint64_t kLowBytes = 0x00FF00FF00FF00FFull;
-constexpr std::uint64_t kLowPairs = 0x0000FFFF0000FFFFull;
-constexpr std::uint64_t kNibbleLowBits = 0x1111111111111111ull;
-
-std::uint64_t swap_rows(std::uint64_t word) { return word >> 32 | word << 32; }
-
-// Each 32-bit row's eight nibbles in reverse order.
-std::uint64_t reverse_rows(std::uint64_t word) {
-    word = (word >> 4 & kLowNibbles) | (word & kLowNibbles) << 4;
-    word = (word >> 8 & kLowBytes) | (word & kLowBytes) << 8;
-    return (word >> 16 & kLowPairs) | (word & kLowPairs) << 16;
-}
-
-Pixels oriented(const Pixels& pixels, int orientation) {
-    Pixels out = pixels;
-    if ((orientation & kLeftRight) != 0) {
-        for (std::uint64_t& word : out) {
-            word = reverse_rows(word);
-        }
-    }
-    if ((orientation & kTopBottom) != 0) {
-        out = {swap_rows(out[3]), swap_rows(out[2]), swap_rows(out[1]), swap_rows(out[0])};
-    }
-    return out;
-}
-
-// Each nibble's lowest bit set where the pixels differ; the flags of the
-// four words are added nibble by nibble (4 at most), then bytewise, then
-// across the bytes by one multiply.
-int differing_pixels(const Pixels& a, const Pixels& b) {
-    std::uint64_t sum = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        std::uint64_t x = a[i] ^ b[i];
-        x |= x >> 2;
-        x |= x >> 1;
-        sum += x & kNibbleLowBits;
-    }
-    sum = (sum & kLowNibbles) + (sum >> 4 & kLowNibbles);
-    return static_cast<int>((sum * 0x0101010101010101ull) >> 56);
-}
+namespace pattern = tileconv::pattern;
 
 // K + 1 disjoint blocks covering the pattern: block j holds every pixel q
 // = 8y + x with q mod (K + 1) = j, spread over the whole cell, so that a
@@ -164,11 +108,6 @@ bool pair_order(const SimilarPair& x, const SimilarPair& y) {
 
 }  // namespace
 
-const char* orientation_name(int orientation) {
-    static constexpr const char* kNames[4] = {"as-is", "left-right", "top-bottom", "turned"};
-    return kNames[orientation & 3];
-}
-
 std::vector<SimilarPair> similar_pairs(const std::vector<Pattern>& patterns, int most_pixels) {
     most_pixels = std::clamp(most_pixels, 1, kMostSimilarPixels);
     const std::size_t n = patterns.size();
@@ -196,20 +135,21 @@ std::vector<SimilarPair> similar_pairs(const std::vector<Pattern>& patterns, int
     // shares. best[b]: b's fewest pixels against a so far, 0 for none.
     std::vector<std::uint32_t> seen(n, 0);
     std::vector<std::uint8_t> best(n, 0);
-    std::vector<std::uint8_t> best_orientation(n, 0);
+    std::vector<Orientation> best_orientation(n, Orientation::kAsIs);
     std::vector<std::uint32_t> touched;
     // Pairs by their pixels; each list comes out sorted by a, then b.
     std::vector<std::vector<SimilarPair>> by_pixels(static_cast<std::size_t>(most_pixels) + 1);
     for (std::size_t a = 0; a < n; ++a) {
-        std::array<Pixels, 4> turns{};
-        for (int o = 0; o < 4; ++o) {
-            const Pixels& turn = turns[static_cast<std::size_t>(o)] = oriented(pixels[a], o);
+        std::array<Pixels, pattern::kOrientations> turns{};
+        for (int o = 0; o < pattern::kOrientations; ++o) {
+            const auto orientation = static_cast<Orientation>(o);
+            const Pixels& turn = turns[static_cast<std::size_t>(o)] = oriented(pixels[a], orientation);
             // A symmetric a looks the same under an earlier orientation,
             // which wins the tie anyway.
             if (std::find(turns.begin(), turns.begin() + o, turn) != turns.begin() + o) {
                 continue;
             }
-            auto stamp = static_cast<std::uint32_t>(4 * a + static_cast<std::size_t>(o) + 1);
+            auto stamp = static_cast<std::uint32_t>(pattern::kOrientations * a + static_cast<std::size_t>(o) + 1);
             for (int j = 0; j < blocks.count; ++j) {
                 const BlockIndex& block = index[static_cast<std::size_t>(j)];
                 std::uint64_t key = block_key(turn, blocks.masks[static_cast<std::size_t>(j)]);
@@ -230,7 +170,7 @@ std::vector<SimilarPair> similar_pairs(const std::vector<Pattern>& patterns, int
                         continue;
                     }
                     best[b] = static_cast<std::uint8_t>(d);
-                    best_orientation[b] = static_cast<std::uint8_t>(o);
+                    best_orientation[b] = orientation;
                 }
             }
         }
@@ -253,18 +193,18 @@ std::vector<SimilarPair> similar_pairs_plain(const std::vector<Pattern>& pattern
     std::vector<SimilarPair> pairs;
     for (std::size_t b = 0; b < patterns.size(); ++b) {
         for (std::size_t a = 0; a < b; ++a) {
-            SimilarPair pair{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), 0, 0};
-            for (int o = 0; o < 4; ++o) {
-                auto word = static_cast<MapWord>(b | static_cast<std::size_t>(o) << 14);
+            SimilarPair pair{static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), Orientation::kAsIs, 0};
+            for (int o = 0; o < pattern::kOrientations; ++o) {
+                const auto orientation = static_cast<Orientation>(o);
                 int d = 0;
-                for (int y = 0; y < 8; ++y) {
-                    for (int x = 0; x < 8; ++x) {
-                        d += pattern_pixel(patterns[a], x, y) != map_cell_pixel(patterns, word, x, y);
+                for (int y = 0; y < pattern::kSide; ++y) {
+                    for (int x = 0; x < pattern::kSide; ++x) {
+                        d += pattern::pixel(patterns[a], x, y) != pattern::turned_pixel(patterns[b], orientation, x, y);
                     }
                 }
                 if (d >= 1 && d <= most_pixels && (pair.pixels == 0 || d < pair.pixels)) {
                     pair.pixels = static_cast<std::uint8_t>(d);
-                    pair.orientation = static_cast<std::uint8_t>(o);
+                    pair.orientation = orientation;
                 }
             }
             if (pair.pixels != 0) {
@@ -281,8 +221,9 @@ std::string similar_lines(const std::vector<SimilarPair>& pairs) {
     text.reserve(pairs.size() * 20);
     char line[64];
     for (const SimilarPair& pair : pairs) {
-        int size = std::snprintf(line, sizeof line, "%u %u %s %u\n", unsigned{pair.a}, unsigned{pair.b},
-                                 orientation_name(pair.orientation), unsigned{pair.pixels});
+        std::string_view name = pattern::name_of(pair.orientation);
+        int size = std::snprintf(line, sizeof line, "%u %u %.*s %u\n", unsigned{pair.a}, unsigned{pair.b},
+                                 static_cast<int>(name.size()), name.data(), unsigned{pair.pixels});
         text.append(line, static_cast<std::size_t>(size));
     }
     return text;

@@ -14,10 +14,12 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,6 +29,7 @@
 #include "draw.h"
 #include "parse_output.h"
 #include "similar.h"
+#include "tileconv/pattern.h"
 #include "view_kit.h"
 
 namespace {
@@ -141,9 +144,8 @@ TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
     testkit::ToolRun converted = testkit::run_tileconv(dir);
     ASSERT_EQ(converted.status, 0) << converted.output;
     tileview::ViewDocument document;
-    tileview::ParseError parse_error;
-    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
-        << parse_error.message;
+    tileview::Failure parse_error = tileview::parse_output_text(dir.read("output.txt"), document);
+    ASSERT_FALSE(parse_error.failed()) << parse_error.detail;
     ASSERT_EQ(document.records.size(), 4u);
 
     viewkit::ViewRun drawn = viewkit::run_tileview(dir, {"--html", "--out", "page"});
@@ -231,36 +233,9 @@ constexpr const char* kTileProbe =
     "b.push(r.left+scrollX,r.top+scrollY,r.width,r.height);});li.setAttribute('data-box',b.join(' '));});"
     "</script>\n";
 
-// The planted pairs: one pixel apart under a left-right mirror, three
-// pixels apart as they are, and nine apart, past the largest K. On the
-// screen each listed pair's two drawings must show the patterns, the second
-// turned, pixel for pixel in the first record's colours, with exactly the
-// differing pixels marked on both.
-TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
-    if (const char* reason = no_browser()) {
-        GTEST_SKIP() << reason;
-    }
-    ScratchDir dir;
-    dir.write("near.bmp", viewkit::near_cells_bmp());
-    dir.write("tilejob.txt", viewkit::kNearCellsJob);
-    testkit::ToolRun converted = testkit::run_tileconv(dir);
-    ASSERT_EQ(converted.status, 0) << converted.output;
-    tileview::ViewDocument document;
-    tileview::ParseError parse_error;
-    ASSERT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, parse_error), 0)
-        << parse_error.message;
-    ASSERT_EQ(document.patterns.size(), 7u);
-    ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
-              "1 2 left-right 1\n3 4 as-is 3\n");
-    int nine = 0;
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            nine += tileview::pattern_pixel(document.patterns[5], x, y) !=
-                    tileview::pattern_pixel(document.patterns[6], x, y);
-        }
-    }
-    ASSERT_EQ(nine, 9);
-
+// tileview --html into page/, then in the browser: a screenshot (shot.png),
+// the DOM (dom.html) and the DOM of a copy with kTileProbe (probe-dom.html).
+void draw_pairs_page(const ScratchDir& dir) {
     viewkit::ViewRun drawn = viewkit::run_tileview(dir, {"--html", "--out", "page"});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     std::string probe = dir.read("page/index.html");
@@ -273,6 +248,100 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
         << dir.read("chromium.log");
     ASSERT_EQ(run_chromium(page_dir + "/index.html", "--dump-dom", page_dir + "/dom.html", log), 0);
     ASSERT_EQ(run_chromium(page_dir + "/probe.html", "--dump-dom", page_dir + "/probe-dom.html", log), 0);
+}
+
+// On the screen each listed pair's two drawings must show the patterns, the
+// second turned, pixel for pixel in the first record's colours, with exactly
+// the differing pixels marked on both. `pairs_seen`: the pairs listed.
+void expect_pairs_drawn(const ScratchDir& dir, const tileview::ViewDocument& document, int& pairs_seen) {
+    viewkit::RgbPicture shot = viewkit::read_rgb_png(dir.read("page/shot.png"));
+    ASSERT_EQ(shot.width, kWindowWidth);
+    ASSERT_EQ(shot.height, kWindowHeight);
+    auto colour = [&](int index) {
+        std::array<std::uint8_t, 4> bgr = tileview::bmp_colour_entry(document.records[0].colours[index]);
+        return static_cast<std::uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
+    };
+    constexpr std::uint32_t kMark = 0xE0208F;
+    std::string probe_dom = dir.read("page/probe-dom.html");
+    for (std::size_t at = probe_dom.find("<li data-pair="); at != std::string::npos;
+         at = probe_dom.find("<li data-pair=", at + 1)) {
+        ++pairs_seen;
+        std::string tag = probe_dom.substr(at, probe_dom.find('>', at) - at);
+        std::istringstream pair_text(attribute(tag, "data-pair"));
+        int a = 0, b = 0, pixels = 0;
+        std::string orientation;
+        pair_text >> a >> b >> orientation >> pixels;
+        const auto* named = std::find(std::begin(tileconv::pattern::kOrientationNames),
+                                      std::end(tileconv::pattern::kOrientationNames), orientation);
+        ASSERT_NE(named, std::end(tileconv::pattern::kOrientationNames)) << tag;
+        const auto turn =
+            static_cast<tileconv::pattern::Orientation>(named - std::begin(tileconv::pattern::kOrientationNames));
+        std::istringstream numbers(attribute(tag, "data-box"));
+        Box tiles[2];
+        for (Box& box : tiles) {
+            numbers >> box.x >> box.y >> box.width >> box.height;
+            ASSERT_EQ(box.width, 80) << tag;
+            ASSERT_EQ(box.height, 80) << tag;
+            ASSERT_LE(box.y + box.height, kWindowHeight) << tag << ": the window is too small for the page";
+        }
+        int wrong = 0;
+        int marked = 0;
+        std::string first_wrong;
+        for (int side = 0; side < 2; ++side) {
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    int pa = tileconv::pattern::pixel(document.patterns[static_cast<std::size_t>(a)], x, y);
+                    int pb = tileconv::pattern::turned_pixel(document.patterns[static_cast<std::size_t>(b)], turn, x, y);
+                    bool differs = pa != pb;
+                    std::uint32_t want = colour(side == 0 ? pa : pb);
+                    int sx = static_cast<int>(tiles[side].x) + 10 * x;
+                    int sy = static_cast<int>(tiles[side].y) + 10 * y;
+                    std::uint32_t middle = shot.at(sx + 5, sy + 5);
+                    std::uint32_t edge = shot.at(sx + 1, sy + 1);
+                    marked += edge == kMark;
+                    if ((middle != want || edge != (differs ? kMark : want)) && wrong++ == 0) {
+                        std::ostringstream text;
+                        text << "side " << side << " pixel (" << x << ", " << y << "): want " << std::hex << want
+                             << (differs ? " marked" : "") << ", got " << middle << " inside, " << edge
+                             << " at the edge";
+                        first_wrong = text.str();
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(wrong, 0) << tag << ": " << first_wrong;
+        EXPECT_EQ(marked, 2 * pixels) << tag;
+    }
+}
+
+// The planted pairs: one pixel apart under a left-right mirror, three
+// pixels apart as they are, and nine apart, past the largest K; each listed
+// pair drawn and marked as expect_pairs_drawn says.
+TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
+    if (const char* reason = no_browser()) {
+        GTEST_SKIP() << reason;
+    }
+    ScratchDir dir;
+    dir.write("near.bmp", viewkit::near_cells_bmp());
+    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    testkit::ToolRun converted = testkit::run_tileconv(dir);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    tileview::ViewDocument document;
+    tileview::Failure parse_error = tileview::parse_output_text(dir.read("output.txt"), document);
+    ASSERT_FALSE(parse_error.failed()) << parse_error.detail;
+    ASSERT_EQ(document.patterns.size(), 7u);
+    ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
+              "1 2 left-right 1\n3 4 as-is 3\n");
+    int nine = 0;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            nine += tileconv::pattern::pixel(document.patterns[5], x, y) !=
+                    tileconv::pattern::pixel(document.patterns[6], x, y);
+        }
+    }
+    ASSERT_EQ(nine, 9);
+
+    ASSERT_NO_FATAL_FAILURE(draw_pairs_page(dir));
 
     std::string dom = dir.read("page/dom.html");
     const char* parts[] = {
@@ -295,62 +364,66 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
     EXPECT_FALSE(contains(dom, "id=\"similar-3\""));
     EXPECT_FALSE(contains(dom, "data-pair=\"5 6")) << "nine pixels is past the largest K";
 
-    viewkit::RgbPicture shot = viewkit::read_rgb_png(dir.read("page/shot.png"));
-    ASSERT_EQ(shot.width, kWindowWidth);
-    ASSERT_EQ(shot.height, kWindowHeight);
-    auto colour = [&](int index) {
-        std::array<std::uint8_t, 4> bgr = tileview::bmp_colour_entry(document.records[0].colours[index]);
-        return static_cast<std::uint32_t>(bgr[2]) << 16 | bgr[1] << 8 | bgr[0];
-    };
-    constexpr std::uint32_t kMark = 0xE0208F;
-    std::string probe_dom = dir.read("page/probe-dom.html");
     int pairs_seen = 0;
-    for (std::size_t at = probe_dom.find("<li data-pair="); at != std::string::npos;
-         at = probe_dom.find("<li data-pair=", at + 1)) {
-        ++pairs_seen;
-        std::string tag = probe_dom.substr(at, probe_dom.find('>', at) - at);
-        std::istringstream pair_text(attribute(tag, "data-pair"));
-        int a = 0, b = 0, pixels = 0;
-        std::string orientation;
-        pair_text >> a >> b >> orientation >> pixels;
-        int turn = orientation == "left-right" ? 1 : orientation == "top-bottom" ? 2 : orientation == "turned" ? 3 : 0;
-        std::istringstream numbers(attribute(tag, "data-box"));
-        Box tiles[2];
-        for (Box& box : tiles) {
-            numbers >> box.x >> box.y >> box.width >> box.height;
-            ASSERT_EQ(box.width, 80) << tag;
-            ASSERT_EQ(box.height, 80) << tag;
-            ASSERT_LE(box.y + box.height, kWindowHeight) << tag << ": the window is too small for the page";
-        }
-        int wrong = 0;
-        int marked = 0;
-        std::string first_wrong;
-        for (int side = 0; side < 2; ++side) {
-            for (int y = 0; y < 8; ++y) {
-                for (int x = 0; x < 8; ++x) {
-                    int pa = tileview::pattern_pixel(document.patterns[static_cast<std::size_t>(a)], x, y);
-                    auto word = static_cast<tileview::MapWord>(b | turn << 14);
-                    int pb = tileview::map_cell_pixel(document.patterns, word, x, y);
-                    bool differs = pa != pb;
-                    std::uint32_t want = colour(side == 0 ? pa : pb);
-                    int sx = static_cast<int>(tiles[side].x) + 10 * x;
-                    int sy = static_cast<int>(tiles[side].y) + 10 * y;
-                    std::uint32_t middle = shot.at(sx + 5, sy + 5);
-                    std::uint32_t edge = shot.at(sx + 1, sy + 1);
-                    marked += edge == kMark;
-                    if ((middle != want || edge != (differs ? kMark : want)) && wrong++ == 0) {
-                        std::ostringstream text;
-                        text << "side " << side << " pixel (" << x << ", " << y << "): want " << std::hex << want
-                             << (differs ? " marked" : "") << ", got " << middle << " inside, " << edge
-                             << " at the edge";
-                        first_wrong = text.str();
-                    }
-                }
+    ASSERT_NO_FATAL_FAILURE(expect_pairs_drawn(dir, document, pairs_seen));
+    EXPECT_EQ(pairs_seen, 2);
+}
+
+// The other two orientations: a random cell and its copy mirrored top-bottom
+// with one pixel touched, and a random cell and its copy turned with two.
+// A drawing turned the wrong way (a top-bottom pair shown mirrored
+// left-right, say, or two orientations' rules swapped) fails the pixel check.
+TEST(TileviewBrowser, NearlyTheSameTurnsTopBottomAndTurnedPairs) {
+    if (const char* reason = no_browser()) {
+        GTEST_SKIP() << reason;
+    }
+    testkit::Picture picture = testkit::blank_picture(32, 8);
+    std::mt19937 random(31);
+    auto random_cell = [&](int column) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                picture.at(8 * column + x, y) = static_cast<std::uint8_t>(1 + random() % 15);
             }
         }
-        EXPECT_EQ(wrong, 0) << tag << ": " << first_wrong;
-        EXPECT_EQ(marked, 2 * pixels) << tag;
-    }
+    };
+    auto copy_turned = [&](int from, int to, tileconv::pattern::Orientation orientation) {
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                int fx = tileconv::pattern::mirrors_left_right(orientation) ? 7 - x : x;
+                int fy = tileconv::pattern::mirrors_top_bottom(orientation) ? 7 - y : y;
+                picture.at(8 * to + x, y) = picture.at(8 * from + fx, fy);
+            }
+        }
+    };
+    auto touch = [&](int column, int x, int y) {
+        std::uint8_t& pixel = picture.at(8 * column + x, y);
+        pixel = static_cast<std::uint8_t>(pixel % 15 + 1);
+    };
+    random_cell(0);
+    copy_turned(0, 1, tileconv::pattern::Orientation::kTopBottom);
+    touch(1, 2, 1);
+    random_cell(2);
+    copy_turned(2, 3, tileconv::pattern::Orientation::kTurned);
+    touch(3, 6, 0);
+    touch(3, 1, 5);
+    ScratchDir dir;
+    dir.write("turns.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt", "turns.bmp 0 0 32 8 turns\n");
+    testkit::ToolRun converted = testkit::run_tileconv(dir);
+    ASSERT_EQ(converted.status, 0) << converted.output;
+    tileview::ViewDocument document;
+    tileview::Failure parse_error = tileview::parse_output_text(dir.read("output.txt"), document);
+    ASSERT_FALSE(parse_error.failed()) << parse_error.detail;
+    ASSERT_EQ(document.patterns.size(), 5u);
+    ASSERT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(document.patterns, 8)),
+              "1 2 top-bottom 1\n3 4 turned 2\n");
+
+    ASSERT_NO_FATAL_FAILURE(draw_pairs_page(dir));
+    std::string dom = dir.read("page/dom.html");
+    EXPECT_TRUE(contains(dom, "<li data-pair=\"1 2 top-bottom 1\">"));
+    EXPECT_TRUE(contains(dom, "<li data-pair=\"3 4 turned 2\">"));
+    int pairs_seen = 0;
+    ASSERT_NO_FATAL_FAILURE(expect_pairs_drawn(dir, document, pairs_seen));
     EXPECT_EQ(pairs_seen, 2);
 }
 

@@ -1,4 +1,6 @@
 #include "draw.h"
+#include "bmp_write.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +9,7 @@
 #include <vector>
 
 #include "testkit/run_tool.h"
+#include "tileconv/pattern.h"
 #include "view_kit.h"
 
 namespace {
@@ -53,14 +56,14 @@ TEST(Draw, PatternPixelsFollowTheWordLayout) {
     pattern[1] = 0x7856;  // row 0, pixels 4-7: 5 6 7 8
     pattern[15] = 0xF000;  // row 7, pixel 6
     for (int x = 0; x < 8; ++x) {
-        EXPECT_EQ(tileview::pattern_pixel(pattern, x, 0), x + 1) << x;
+        EXPECT_EQ(tileconv::pattern::pixel(pattern, x, 0), x + 1) << x;
     }
-    EXPECT_EQ(tileview::pattern_pixel(pattern, 6, 7), 15);
-    EXPECT_EQ(tileview::pattern_pixel(pattern, 7, 7), 0);
+    EXPECT_EQ(tileconv::pattern::pixel(pattern, 6, 7), 15);
+    EXPECT_EQ(tileconv::pattern::pixel(pattern, 7, 7), 0);
 }
 
 // One asymmetric pattern under each of the four map words: the flags turn it
-// left-right, top-bottom and both; index 0 is the blank pattern.
+// left-right, top-bottom and turned; index 0 is the blank pattern.
 TEST(Draw, MapWordsApplyTheirMirrorFlags) {
     std::vector<Pattern> patterns = {Pattern{}, pattern_of({"12000000",
                                                             "30000000",
@@ -140,9 +143,9 @@ TEST(Draw, WritesABottomUpSixteenColourBmp) {
     for (std::size_t i = 0; i < 16; ++i) {
         record.colours[i] = static_cast<std::uint16_t>(i << 8 | (15 - i));
     }
-    std::string error;
     std::string path = (dir.path / "hero.bmp").string();
-    ASSERT_EQ(tileview::write_record_bmp(path, record, patterns, error), 0) << error;
+    tileview::Failure written = tileview::write_record_bmp(path, record, patterns);
+    ASSERT_FALSE(written.failed()) << written.detail;
 
     viewkit::DrawnPicture picture = viewkit::read_drawn_bmp(dir.read("hero.bmp"));
     ASSERT_EQ(picture.problem, "");
@@ -160,10 +163,9 @@ TEST(Draw, WritesABottomUpSixteenColourBmp) {
     EXPECT_EQ(picture.at(0, 15), 1);
     EXPECT_EQ(picture.at(7, 15), 8);
 
-    EXPECT_EQ(tileview::write_record_bmp((dir.path / "no-such-dir" / "x.bmp").string(), record, patterns,
-                                         error),
-              -1);
-    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+    written = tileview::write_record_bmp((dir.path / "no-such-dir" / "x.bmp").string(), record, patterns);
+    EXPECT_EQ(written.problem, tileview::Problem::kCannotCreate);
+    EXPECT_NE(tileview::failure_text(written).find("cannot create"), std::string::npos) << written.detail;
 }
 
 }  // namespace

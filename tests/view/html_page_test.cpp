@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "html_page.h"
+#include "page_text.h"
 #include "view_kit.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 namespace {
 
-using tileview::ParseError;
+using tileview::Failure;
 using tileview::ViewDocument;
 
 // One record "hero" of 2 x 2 cells over a two-pattern table, as the converter
@@ -47,9 +47,8 @@ TEST(ParseOutput, ReadsRecordAndTableWithEitherLineEnd) {
     for (const char* line_end : {"\n", "\r\n"}) {
         SCOPED_TRACE(line_end[0] == '\r' ? "CR LF" : "LF");
         ViewDocument document;
-        ParseError error;
-        ASSERT_EQ(tileview::parse_output_text(join(hero_lines(), line_end), document, error), 0)
-            << error.line << ": " << error.message;
+        Failure error = tileview::parse_output_text(join(hero_lines(), line_end), document);
+        ASSERT_FALSE(error.failed()) << error.line << ": " << error.detail;
         ASSERT_EQ(document.records.size(), 1u);
         const tileview::ViewRecord& hero = document.records[0];
         EXPECT_EQ(hero.name, "hero");
@@ -97,8 +96,8 @@ TEST(ParseOutput, ReadsRecordsWithoutCells) {
         "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, \n"
         "};";
     ViewDocument document;
-    ParseError error;
-    ASSERT_EQ(tileview::parse_output_text(text, document, error), 0) << error.line << ": " << error.message;
+    Failure error = tileview::parse_output_text(text, document);
+    ASSERT_FALSE(error.failed()) << error.line << ": " << error.detail;
     ASSERT_EQ(document.records.size(), 2u);
     EXPECT_EQ(document.records[0].rows, 0);
     EXPECT_EQ(document.records[1].rows, 2);
@@ -154,10 +153,10 @@ TEST(ParseOutput, RejectsLinesTheConverterDoesNotWrite) {
             lines[static_cast<std::size_t>(fault.line - 1)] = fault.replacement;
         }
         ViewDocument document;
-        ParseError error;
-        EXPECT_EQ(tileview::parse_output_text(join(lines, "\r\n"), document, error), -1);
-        EXPECT_EQ(error.line, fault.reported_line) << error.message;
-        EXPECT_NE(error.message.find(fault.fragment), std::string::npos) << error.message;
+        Failure error = tileview::parse_output_text(join(lines, "\r\n"), document);
+        EXPECT_EQ(error.problem, tileview::Problem::kMalformed);
+        EXPECT_EQ(error.line, fault.reported_line) << error.detail;
+        EXPECT_NE(error.detail.find(fault.fragment), std::string::npos) << error.detail;
     }
 }
 
@@ -192,10 +191,10 @@ TEST(ParseOutput, RejectsCutOffOrExtendedFiles) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ViewDocument document;
-        ParseError error;
-        EXPECT_EQ(tileview::parse_output_text(c.text, document, error), -1);
-        EXPECT_EQ(error.line, c.reported_line) << error.message;
-        EXPECT_NE(error.message.find(c.fragment), std::string::npos) << error.message;
+        Failure error = tileview::parse_output_text(c.text, document);
+        EXPECT_EQ(error.problem, tileview::Problem::kMalformed);
+        EXPECT_EQ(error.line, c.reported_line) << error.detail;
+        EXPECT_NE(error.detail.find(c.fragment), std::string::npos) << error.detail;
     }
 }
 
@@ -206,16 +205,15 @@ TEST(ParseOutput, AcceptsALastLineWithoutItsLineEnd) {
     for (std::size_t cut : {1u, 2u}) {
         SCOPED_TRACE(cut);
         ViewDocument document;
-        ParseError error;
-        EXPECT_EQ(tileview::parse_output_text(whole.substr(0, whole.size() - cut), document, error), 0)
-            << error.line << ": " << error.message;
+        Failure error = tileview::parse_output_text(whole.substr(0, whole.size() - cut), document);
+        EXPECT_FALSE(error.failed()) << error.line << ": " << error.detail;
     }
     // In a file of LF line ends a CR is no line end.
     std::string lf = join(hero_lines(), "\n");
     lf.back() = '\r';
     ViewDocument document;
-    ParseError error;
-    EXPECT_EQ(tileview::parse_output_text(lf, document, error), -1);
+    Failure error = tileview::parse_output_text(lf, document);
+    EXPECT_EQ(error.problem, tileview::Problem::kMalformed);
     EXPECT_EQ(error.line, 18);
 }
 

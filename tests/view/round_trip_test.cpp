@@ -17,7 +17,7 @@
 // rectangles per picture: the first over the picture's whole cell grid, the
 // others random, on the grid or anywhere the cells fit; the width and height
 // are not always multiples of 8. Cells are blank, new (random, two-coloured,
-// or symmetric left-right, top-bottom, both, or under the half turn), or a
+// or symmetric left-right, top-bottom, both ways, or under the turn), or a
 // repeat or mirror of any cell placed before in the job, so records share
 // patterns. Pictures are stored bottom-up, top-down or RLE8. Each process
 // start costs most of the time (four per seed), so the jobs are made large
@@ -37,6 +37,7 @@
 #include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
 #include "parse_output.h"
+#include "tileconv/pattern.h"
 #include "view_kit.h"
 
 namespace {
@@ -65,14 +66,14 @@ Cell turned(const Cell& cell, bool left_right, bool top_bottom) {
 }
 
 // Half of the new cells are asymmetric (random, or two-coloured random). The
-// other half are symmetric left-right, top-bottom, both, or under the half
+// other half are symmetric left-right, top-bottom, both ways, or under the
 // turn: for those several map words fit, and the converter must pick one
-// (same, left-right, top-bottom, both, in that order) that draws right.
-enum CellKind { kRandom, kTwoColour, kLeftRight, kTopBottom, kBothAxes, kHalfTurn };
+// (as-is, left-right, top-bottom, turned, in that order) that draws right.
+enum CellKind { kRandom, kTwoColour, kLeftRight, kTopBottom, kLeftRightAndTopBottom, kUnderTheTurn };
 
 Cell new_cell(Rng& rng) {
     static constexpr CellKind kKinds[8] = {kRandom,    kRandom,   kRandom,  kTwoColour,
-                                           kLeftRight, kTopBottom, kBothAxes, kHalfTurn};
+                                           kLeftRight, kTopBottom, kLeftRightAndTopBottom, kUnderTheTurn};
     CellKind kind = kKinds[rng.below(8)];
     Cell cell{};
     int a = rng.below(16);
@@ -83,16 +84,16 @@ Cell new_cell(Rng& rng) {
     auto at = [&cell](int x, int y) -> std::uint8_t& { return cell[static_cast<std::size_t>(8 * y + x)]; };
     for (int y = 0; y < 8; ++y) {
         for (int x = 4; x < 8; ++x) {
-            if (kind == kLeftRight || kind == kBothAxes) {
+            if (kind == kLeftRight || kind == kLeftRightAndTopBottom) {
                 at(x, y) = at(7 - x, y);
             }
         }
     }
     for (int y = 4; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            if (kind == kTopBottom || kind == kBothAxes) {
+            if (kind == kTopBottom || kind == kLeftRightAndTopBottom) {
                 at(x, y) = at(x, 7 - y);
-            } else if (kind == kHalfTurn) {
+            } else if (kind == kUnderTheTurn) {
                 at(x, y) = at(7 - x, 7 - y);
             }
         }
@@ -225,7 +226,7 @@ void convert(const testkit::ScratchDir& dir, const std::string& job_text) {
 struct Totals {
     int pictures = 0;
     int records = 0;
-    int map_words[4] = {};  // plain, left-right, top-bottom, both
+    int map_words[4] = {};  // as-is, left-right, top-bottom, turned
     std::size_t largest_table = 0;
 };
 
@@ -294,8 +295,8 @@ void round_trip(std::uint32_t seed, Totals& totals) {
 
     // 3. The sheet holds the table in order, in the first record's colours.
     tileview::ViewDocument document;
-    tileview::ParseError error;
-    ASSERT_EQ(tileview::parse_output_text(output, document, error), 0) << error.line << ": " << error.message;
+    tileview::Failure error = tileview::parse_output_text(output, document);
+    ASSERT_FALSE(error.failed()) << error.line << ": " << error.detail;
     viewkit::DrawnPicture sheet_picture = viewkit::read_drawn_bmp(first.read("drawn/patterns.bmp"));
     ASSERT_EQ(sheet_picture.problem, "");
     std::vector<std::uint32_t> sheet_colours(sheet_picture.colours.begin(), sheet_picture.colours.end());
@@ -305,7 +306,8 @@ void round_trip(std::uint32_t seed, Totals& totals) {
     int sheet_rows = static_cast<int>((document.patterns.size() + 15) / 16);
     ASSERT_NO_FATAL_FAILURE(convert(third, job_line("patterns.bmp", 0, 0, 128, 8 * sheet_rows, "sheet")));
     tileview::ViewDocument sheet;
-    ASSERT_EQ(tileview::parse_output_text(third.read("output.txt"), sheet, error), 0) << error.message;
+    error = tileview::parse_output_text(third.read("output.txt"), sheet);
+    ASSERT_FALSE(error.failed()) << error.detail;
     EXPECT_EQ(sheet.patterns, document.patterns);
     ASSERT_EQ(sheet.records.size(), 1u);
     for (std::size_t k = 0; k < sheet.records[0].map.size(); ++k) {
@@ -317,7 +319,7 @@ void round_trip(std::uint32_t seed, Totals& totals) {
     totals.largest_table = std::max(totals.largest_table, document.patterns.size());
     for (const tileview::ViewRecord& record : document.records) {
         for (std::uint16_t word : record.map) {
-            ++totals.map_words[word >> 14];
+            ++totals.map_words[static_cast<int>(tileconv::pattern::orientation_of(word))];
         }
     }
 }
@@ -353,7 +355,7 @@ TEST(RoundTrip, ConvertDrawConvertAgain) {
         }
     }
     std::printf("round trip: %u jobs, %d pictures, %d records; map words: %d plain, %d left-right, "
-                "%d top-bottom, %d both; largest pattern table %zu\n",
+                "%d top-bottom, %d turned; largest pattern table %zu\n",
                 seed_count, totals.pictures, totals.records, totals.map_words[0], totals.map_words[1],
                 totals.map_words[2], totals.map_words[3], totals.largest_table);
     // The jobs must really exercise every mirror flag, or the test proves

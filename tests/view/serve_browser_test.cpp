@@ -48,8 +48,8 @@ tileview::ViewDocument converted(const std::string& picture_bytes, std::string* 
     dir.write("tilejob.txt", kJob);
     EXPECT_EQ(testkit::run_tileconv(dir).status, 0);
     tileview::ViewDocument document;
-    tileview::ParseError error;
-    EXPECT_EQ(tileview::parse_output_text(dir.read("output.txt"), document, error), 0) << error.message;
+    tileview::Failure error = tileview::parse_output_text(dir.read("output.txt"), document);
+    EXPECT_FALSE(error.failed()) << error.detail;
     if (output_text != nullptr) {
         *output_text = dir.read("output.txt");
     }

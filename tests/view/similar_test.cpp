@@ -13,46 +13,41 @@
 #include <string>
 #include <vector>
 
-#include "draw.h"
+#include "similar_blocks.h"
+#include "tileconv/pattern.h"
 
 namespace {
 
 using tileview::Pattern;
 using tileview::SimilarPair;
+namespace pattern = tileconv::pattern;
+using pattern::Orientation;
 
 using Grid = std::array<std::array<int, 8>, 8>;  // [y][x], colours 0-15
 
 Pattern pattern_of(const Grid& grid) {
-    static constexpr int kShift[4] = {4, 0, 12, 8};  // the word layout, as draw.h reads it
-    Pattern pattern{};
+    Pattern p{};
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            pattern[static_cast<std::size_t>(2 * y + x / 4)] |=
-                static_cast<std::uint16_t>(grid[y][x] << kShift[x % 4]);
+            pattern::set_pixel(p, x, y, grid[y][x]);
         }
     }
-    return pattern;
+    return p;
 }
 
-Grid grid_of(const Pattern& pattern) {
+Grid grid_of(const Pattern& p) {
     Grid grid{};
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            grid[y][x] = tileview::pattern_pixel(pattern, x, y);
+            grid[y][x] = pattern::pixel(p, x, y);
         }
     }
     return grid;
 }
 
-// The grid turned as map word flags (orientation << 14) would draw it.
+// The grid turned as a map word's flags would draw it.
 Grid turned(const Grid& grid, int orientation) {
-    Grid out{};
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8; ++x) {
-            out[y][x] = grid[(orientation & 2) != 0 ? 7 - y : y][(orientation & 1) != 0 ? 7 - x : x];
-        }
-    }
-    return out;
+    return grid_of(pattern::turned(pattern_of(grid), static_cast<Orientation>(orientation)));
 }
 
 // The pixels in which a and b turned each of the four ways differ.
@@ -127,21 +122,71 @@ TEST(Similar, LinesForATableWorkedOutByHand) {
 }
 
 // Each orientation by its name: the face mirrored top-bottom with a stray
-// dot, and turned 180 degrees with two.
+// dot, and turned with two.
 TEST(Similar, TopBottomAndTurnedPairsAreNamedSo) {
     const Grid face = face_grid();
     Grid upside_down = turned(face, 2);
     upside_down[4][1] = 12;
-    Grid half_turned = turned(face, 3);
-    half_turned[1][5] = 12;
-    half_turned[6][7] = 12;
+    Grid turned_face = turned(face, 3);
+    turned_face[1][5] = 12;
+    turned_face[6][7] = 12;
     const std::vector<Pattern> patterns = {Pattern{}, pattern_of(face), pattern_of(upside_down),
-                                           pattern_of(half_turned)};
+                                           pattern_of(turned_face)};
     const char* lines =
         "1 2 top-bottom 1\n"
         "1 3 turned 2\n";
     EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs(patterns, 2)), lines);
     EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(patterns, 2)), lines);
+}
+
+// The search's 16-pixel blocks against the plain definitions: the pixels'
+// places, each orientation's turn, and the count of differing pixels, on
+// random patterns and on copies touched in up to 160 random places, so that every
+// count from none to all is met.
+TEST(SimilarBlocks, FastFormsEqualThePlainDefinitions) {
+    std::mt19937 random(20);
+    auto below = [&random](int n) { return static_cast<int>(random() % static_cast<std::uint32_t>(n)); };
+    std::array<bool, 65> counts_met{};
+    for (int round = 0; round < 3000; ++round) {
+        Pattern a{};
+        for (std::uint16_t& word : a) {
+            word = static_cast<std::uint16_t>(random());
+        }
+        Pattern b = a;
+        int touches = round % 160;
+        for (int i = 0; i < touches; ++i) {
+            pattern::set_pixel(b, below(8), below(8), below(16));
+        }
+        if (round % 7 == 0) {
+            for (std::uint16_t& word : b) {
+                word = static_cast<std::uint16_t>(~word);  // every pixel differs
+            }
+        }
+        const tileview::Pixels pa = tileview::pixels_of(a);
+        for (int y = 0; y < 8; ++y) {
+            for (int x = 0; x < 8; ++x) {
+                int q = 8 * y + x;
+                ASSERT_EQ(static_cast<int>(pa[static_cast<std::size_t>(q / 16)] >> (4 * (q % 16)) & 0xF),
+                          pattern::pixel(a, x, y))
+                    << "(" << x << ", " << y << ")";
+            }
+        }
+        for (int o = 0; o < pattern::kOrientations; ++o) {
+            const auto orientation = static_cast<Orientation>(o);
+            SCOPED_TRACE(std::string(pattern::name_of(orientation)) + ", round " + std::to_string(round));
+            const tileview::Pixels turned_b = tileview::oriented(tileview::pixels_of(b), orientation);
+            ASSERT_EQ(turned_b, tileview::pixels_of(pattern::turned(b, orientation)));
+            int plain = 0;
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    plain += pattern::pixel(a, x, y) != pattern::turned_pixel(b, orientation, x, y);
+                }
+            }
+            ASSERT_EQ(tileview::differing_pixels(pa, turned_b), plain);
+            counts_met[static_cast<std::size_t>(plain)] = true;
+        }
+    }
+    EXPECT_EQ(std::count(counts_met.begin(), counts_met.end(), true), 65);
 }
 
 // Random tables built to hold what the block index could get wrong: variants
@@ -228,7 +273,7 @@ TEST(Similar, FastSearchEqualsTheDefinitionOnRandomTables) {
                 }
                 one_way += within == 1;
                 ties += fewest > 1;
-                not_as_is += pair.orientation != tileview::kAsIs;
+                not_as_is += pair.orientation != Orientation::kAsIs;
             }
         }
     }
@@ -247,7 +292,7 @@ TEST(Similar, FastSearchEqualsTheDefinitionOnRandomTables) {
 namespace {
 
 SimilarPair pair_of(int a, int b, int orientation, int pixels) {
-    return {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<std::uint8_t>(orientation),
+    return {static_cast<std::uint16_t>(a), static_cast<std::uint16_t>(b), static_cast<Orientation>(orientation),
             static_cast<std::uint8_t>(pixels)};
 }
 

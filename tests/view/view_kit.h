@@ -41,7 +41,7 @@ std::vector<std::string> files_in(const std::filesystem::path& dir);
 ViewRun run_tileview(const testkit::ScratchDir& dir, const std::vector<std::string>& arguments);
 
 // A 32 x 16 picture of 4 x 2 cells in many colours: a cell, its left-right,
-// top-bottom and 180-degree copies; a blank cell, a second cell, the first
+// top-bottom and turned copies; a blank cell, a second cell, the first
 // again, and the second mirrored left-right.
 testkit::Picture mirrored_cells_picture();
 
