@@ -483,7 +483,7 @@ std::string stored(const Picture& picture, int bits, std::uint32_t header, bool 
 }
 
 std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
-    testkit::put_u32(bytes, at, value);
+    testkit::put_le32(bytes, at, value);
     return bytes;
 }
 
@@ -506,9 +506,9 @@ TEST(BmpDepthRecords, WhatDoesNotFitADepthOrHeaderIsRefusedInTheOrderOfTheChecks
     const std::string rle4_top_down = with_u32(rle4, 22, static_cast<std::uint32_t>(-8));
     const std::string huge_rle4 = with_u32(with_u32(rle4, 18, 100000), 22, 100000);
     std::string core_24 = stored(picture, 8, 12);
-    testkit::put_u16(core_24, 24, 24);
+    testkit::put_le16(core_24, 24, 24);
     std::string short_16 = stored(picture, 8, 16);
-    testkit::put_u16(short_16, 28, 16);
+    testkit::put_le16(short_16, 28, 16);
     const std::string core = stored(picture, 4, 12);
     const std::string short_os2 = stored(picture, 4, 16);
 

@@ -232,7 +232,7 @@ TEST(Convert, APixelAbove15IsNamedOnceAfterItsRecord) {
 TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
     std::string blank16x8 = testkit::bmp_bytes(testkit::blank_picture(16, 8));
     std::string true_colour = blank16x8;
-    testkit::put_u16(true_colour, 28, 24);
+    testkit::put_le16(true_colour, 28, 24);
     struct Case {
         const char* what;
         std::string job;
@@ -332,12 +332,12 @@ struct Rejection {
 std::string a_bytes() { return testkit::bmp_bytes(a_alone()); }
 
 std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
-    testkit::put_u32(bytes, at, value);
+    testkit::put_le32(bytes, at, value);
     return bytes;
 }
 
 std::string with_u16(std::string bytes, std::size_t at, std::uint16_t value) {
-    testkit::put_u16(bytes, at, value);
+    testkit::put_le16(bytes, at, value);
     return bytes;
 }
 
@@ -345,8 +345,8 @@ std::string rle_huge_picture() {
     testkit::BmpOptions rle;
     rle.rle8 = true;
     std::string bytes = testkit::bmp_bytes(a_alone(), rle);
-    testkit::put_u32(bytes, 18, 100000);
-    testkit::put_u32(bytes, 22, 100000);
+    testkit::put_le32(bytes, 18, 100000);
+    testkit::put_le32(bytes, 22, 100000);
     return bytes;
 }
 

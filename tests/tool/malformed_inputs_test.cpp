@@ -75,7 +75,7 @@ testkit::BmpOptions with_storage(bool top_down, bool rle8) {
 }
 
 std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
-    testkit::put_u32(bytes, at, value);
+    testkit::put_le32(bytes, at, value);
     return bytes;
 }
 
