@@ -6,7 +6,7 @@
 
 #include "messages.h"
 
-namespace realworld {
+namespace testkit {
 
 std::string encoder_file_path(const std::string& name) {
     return std::string(REAL_ENCODER_DIR) + "/" + name;
@@ -117,4 +117,4 @@ int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t ma
     return (word >> kShift[source_column % 4]) & 0xF;
 }
 
-}  // namespace realworld
+}  // namespace testkit

@@ -144,7 +144,7 @@ TEST(Draw, WritesABottomUpSixteenColourBmp) {
     std::string path = (dir.path / "hero.bmp").string();
     ASSERT_EQ(tileview::write_record_bmp(path, record, patterns, error), 0) << error;
 
-    viewkit::DrawnPicture picture = viewkit::read_drawn_bmp(dir.read("hero.bmp"));
+    testkit::DrawnPicture picture = testkit::read_drawn_bmp(dir.read("hero.bmp"));
     ASSERT_EQ(picture.problem, "");
     ASSERT_EQ(picture.width, 8);
     ASSERT_EQ(picture.height, 16);
