@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "messages.h"
 #include "real_world_kit.h"
 #include "testkit/bmp_writer.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -57,8 +57,8 @@ testkit::ToolRun convert(const testkit::ScratchDir& dir, const std::string& stor
 void expect_refusal(const testkit::ToolRun& run, const std::string& text, const std::string& stored_as,
                     Outcome outcome) {
     std::string message = outcome == Outcome::kNotBmp
-                              ? stored_as + " " + std::string(tileconv::kMsgNotBmp) + "\n"
-                              : std::string(tileconv::kMsgNot256Colours) + "\n";
+                              ? stored_as + testkit::shift_jis::kNotBmp + "\n"
+                              : testkit::shift_jis::kNot256Colours + "\n";
     EXPECT_EQ(run.output, message);
     EXPECT_EQ(text.find("pic"), std::string::npos) << "a refused record wrote a block";
 }

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "messages.h"
+#include "testkit/message_bytes.h"
 
 namespace testkit {
 
@@ -45,9 +45,9 @@ std::string index_above_15_line(const DecodedPicture& picture, const std::string
                     int px = x + 8 * cell_column + i;
                     int py = y + 8 * cell_row + r;
                     if (picture.at(px, py) > 15) {
-                        return file_name + " " + std::string(tileconv::kMsgIndexAbove15) + " " +
+                        return file_name + testkit::shift_jis::kIndexAbove15 +
                                std::to_string(picture.at(px, py)) + " (" + std::to_string(px) + ", " +
-                               std::to_string(py) + ") " + std::string(tileconv::kMsgIndexAbove15After) + "\n";
+                               std::to_string(py) + ")" + testkit::shift_jis::kIndexAbove15After + "\n";
                     }
                 }
             }
