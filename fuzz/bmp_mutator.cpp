@@ -17,7 +17,7 @@
 
 namespace tileconv::fuzz {
 
-// The test kit's PNG chunk and row tools and its byte order helpers.
+// The test kit's byte order helpers.
 using namespace testkit;
 
 namespace {

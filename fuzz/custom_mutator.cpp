@@ -15,7 +15,7 @@ extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, st
 
 namespace tileconv::fuzz {
 
-// The test kit's PNG chunk and row tools and its byte order helpers.
+// The test kit's byte order helpers.
 using namespace testkit;
 
 namespace {
