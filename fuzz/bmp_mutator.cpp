@@ -11,27 +11,34 @@
 #include <cstdlib>
 
 #include "loaded_picture.h"
-#include "mutator_parts.h"
 #include "picture_mutator.h"
+#include "testkit/byte_order.h"
+#include "tileconv/bmp_layout.h"
 
 namespace tileconv::fuzz {
 
+// The test kit's byte order helpers.
+using namespace testkit;
+
 namespace {
 
-constexpr std::size_t kFileHeader = 14;
-constexpr std::size_t kMinInfo = 40;
-constexpr std::size_t kCoreInfo = 12;   // OS/2: 16-bit sizes, 3-byte colour entries
-constexpr std::size_t kShortOs2Info = 16;  // OS/2 2.x: the first 16 bytes of the 40
-// Offsets in the information header.
-constexpr std::size_t kWidth = 4;
-constexpr std::size_t kHeight = 8;
-constexpr std::size_t kDepth = 14;
-constexpr std::size_t kCompression = 16;
-constexpr std::size_t kImageSize = 20;
-constexpr std::size_t kColoursUsed = 32;
-constexpr std::size_t kCoreWidth = 4;
-constexpr std::size_t kCoreHeight = 6;
-constexpr std::size_t kCoreDepth = 10;
+constexpr std::size_t kFileHeader = bmp::kFileHeaderSize;
+constexpr std::size_t kMinInfo = bmp::kInfoHeaderSize;
+constexpr std::size_t kCoreInfo = bmp::kCoreHeaderSize;  // OS/2: 16-bit sizes, 3-byte colour entries
+constexpr std::size_t kShortOs2Info = bmp::kShortOs2HeaderSize;  // OS/2 2.x: the first 16 bytes of the 40
+// Offsets in the information header, which the parts below hold apart from
+// the file header.
+constexpr std::size_t in_info(std::int64_t at) { return static_cast<std::size_t>(at - bmp::kFileHeaderSize); }
+constexpr std::size_t kInfoSize = in_info(bmp::kInfoHeaderSizeAt);
+constexpr std::size_t kWidth = in_info(bmp::kWidthAt);
+constexpr std::size_t kHeight = in_info(bmp::kHeightAt);
+constexpr std::size_t kDepth = in_info(bmp::kBitsPerPixelAt);
+constexpr std::size_t kCompression = in_info(bmp::kCompressionAt);
+constexpr std::size_t kImageSize = in_info(bmp::kImageSizeAt);
+constexpr std::size_t kColoursUsed = in_info(bmp::kColoursUsedAt);
+constexpr std::size_t kCoreWidth = in_info(bmp::kCoreWidthAt);
+constexpr std::size_t kCoreHeight = in_info(bmp::kCoreHeightAt);
+constexpr std::size_t kCoreDepth = in_info(bmp::kCoreBitsPerPixelAt);
 // Pixels laid out again only up to this many, so that one mutation stays quick.
 constexpr std::int64_t kMaxPixels = std::int64_t{1} << 20;
 
@@ -48,12 +55,12 @@ bool split_bmp(std::string_view bytes, BmpParts& bmp) {
     if (bytes.size() < kFileHeader + 4) {
         return false;
     }
-    std::size_t info = get_le32(bytes, 14);
+    std::size_t info = get_le32(bytes, bmp::kInfoHeaderSizeAt);
     if (!is_info_size(info) || info > bytes.size() - kFileHeader) {
         return false;
     }
     std::size_t table_at = kFileHeader + info;
-    std::size_t offset = get_le32(bytes, 10);
+    std::size_t offset = get_le32(bytes, bmp::kPixelDataOffsetAt);
     if (offset < table_at || offset > bytes.size()) {
         offset = table_at;
     }
@@ -66,9 +73,9 @@ bool split_bmp(std::string_view bytes, BmpParts& bmp) {
 
 std::string join_bmp(BmpParts bmp) {
     std::size_t offset = kFileHeader + bmp.info.size() + bmp.table.size();
-    put_le32(bmp.file_header, 2, static_cast<std::uint32_t>(offset + bmp.pixels.size()));
-    put_le32(bmp.file_header, 10, static_cast<std::uint32_t>(offset));
-    put_le32(bmp.info, 0, static_cast<std::uint32_t>(bmp.info.size()));
+    put_le32(bmp.file_header, bmp::kFileSizeAt, static_cast<std::uint32_t>(offset + bmp.pixels.size()));
+    put_le32(bmp.file_header, bmp::kPixelDataOffsetAt, static_cast<std::uint32_t>(offset));
+    put_le32(bmp.info, kInfoSize, static_cast<std::uint32_t>(bmp.info.size()));
     if (bmp.info.size() >= kMinInfo) {
         put_le32(bmp.info, kImageSize, static_cast<std::uint32_t>(bmp.pixels.size()));
     }
@@ -76,7 +83,7 @@ std::string join_bmp(BmpParts bmp) {
 }
 
 bool is_core(const BmpParts& bmp) { return bmp.info.size() == kCoreInfo; }
-std::size_t entry_size(const BmpParts& bmp) { return is_core(bmp) ? 3 : 4; }
+std::size_t entry_size(const BmpParts& bmp) { return is_core(bmp) ? bmp::kCoreColourEntrySize : bmp::kColourEntrySize; }
 
 std::int32_t width_of(const BmpParts& bmp) {
     return is_core(bmp) ? get_le16(bmp.info, kCoreWidth) : static_cast<std::int32_t>(get_le32(bmp.info, kWidth));
@@ -88,8 +95,8 @@ std::uint16_t depth_of(const BmpParts& bmp) { return get_le16(bmp.info, is_core(
 std::uint32_t compression_of(const BmpParts& bmp) {
     return bmp.info.size() >= kMinInfo ? get_le32(bmp.info, kCompression) : 0;
 }
-bool is_rle(const BmpParts& bmp) { return compression_of(bmp) == 1 || compression_of(bmp) == 2; }
-bool is_rle4(const BmpParts& bmp) { return compression_of(bmp) == 2; }
+bool is_rle(const BmpParts& bmp) { return compression_of(bmp) == bmp::kRle8 || compression_of(bmp) == bmp::kRle4; }
+bool is_rle4(const BmpParts& bmp) { return compression_of(bmp) == bmp::kRle4; }
 
 // A width and height that the 12-byte header holds are cut to 16 bits.
 void set_extent(BmpParts& bmp, std::int32_t width, std::int32_t height) {
@@ -118,7 +125,6 @@ int pixel_bits(const BmpParts& bmp) {
     return depth == 1 || depth == 2 || depth == 4 ? depth : 8;
 }
 
-std::int64_t stride_of(std::int64_t width, int bits) { return (width * bits + 31) / 32 * 4; }
 
 // The picture's pixels, one index a byte, `width` bytes a row in stored
 // order (bottom row first unless top-down), from plain rows of the depth or
@@ -137,7 +143,7 @@ std::string stored_pixels(const BmpParts& bmp) {
     int bits = pixel_bits(bmp);
     std::string pixels(static_cast<std::size_t>(width * height), '\0');
     for (std::int64_t row = 0; row < height; ++row) {
-        std::int64_t at = row * stride_of(width, bits);
+        std::int64_t at = row * bmp::row_stride(width, bits);
         for (std::int64_t x = 0; x < width; ++x) {
             std::int64_t byte = at + x * bits / 8;
             if (byte >= static_cast<std::int64_t>(bmp.pixels.size())) {
@@ -313,7 +319,7 @@ void set_stored_pixels(BmpParts& bmp, const std::string& pixels, Chooser& choose
         return;
     }
     int bits = pixel_bits(bmp);
-    std::int64_t stride = stride_of(width, bits);
+    std::int64_t stride = bmp::row_stride(width, bits);
     bmp.pixels.assign(static_cast<std::size_t>(stride * height), '\0');
     for (std::int64_t row = 0; row < height; ++row) {
         for (std::int64_t x = 0; x < width && row * width + x < static_cast<std::int64_t>(pixels.size()); ++x) {
@@ -388,7 +394,7 @@ void mutate_info_size(BmpParts& bmp, Chooser& choose) {
     } else {
         bmp.info.resize(size, '\0');
     }
-    put_le32(bmp.info, 0, static_cast<std::uint32_t>(size));
+    put_le32(bmp.info, kInfoSize, static_cast<std::uint32_t>(size));
     set_extent(bmp, width, height);
     set_depth(bmp, depth);
     if (size >= kMinInfo) {
@@ -439,20 +445,20 @@ void mutate_compression(BmpParts& bmp, Chooser& choose) {
             bmp.table = table;
         }
         bmp.info.assign(kMinInfo, '\0');
-        put_le32(bmp.info, 0, static_cast<std::uint32_t>(kMinInfo));
+        put_le32(bmp.info, kInfoSize, static_cast<std::uint32_t>(kMinInfo));
         set_extent(bmp, width, height);
         set_depth(bmp, depth);
         set_stored_pixels(bmp, pixels, choose);
     }
     if (choose.one_in(4)) {
         // Run-length codes at the other kind's depth, or a kind not read.
-        std::uint32_t other = depth_of(bmp) == 4 ? 1 : 2;
+        std::uint32_t other = depth_of(bmp) == 4 ? bmp::kRle8 : bmp::kRle4;
         put_le32(bmp.info, kCompression, choose.one_in(3) ? other : choose.pick(kOthers));
         return;
     }
     std::string pixels = stored_pixels(bmp);
     bool four_bits = depth_of(bmp) == 4 ? !choose.one_in(8) : choose.one_in(8);
-    put_le32(bmp.info, kCompression, is_rle(bmp) ? 0 : four_bits ? 2 : 1);
+    put_le32(bmp.info, kCompression, is_rle(bmp) ? bmp::kUncompressed : four_bits ? bmp::kRle4 : bmp::kRle8);
     if (is_rle(bmp) && height_of(bmp) < 0 && !choose.one_in(4)) {
         // Run-length data is stored bottom-up: the rows turned over.
         std::int64_t width = width_of(bmp);
@@ -531,7 +537,10 @@ void mutate_bytes_of(std::string& part, std::size_t grow, std::size_t least, Byt
 // One field of the written file set to an edge value, its sizes left as
 // they are; or the file cut.
 std::string break_framing(const std::string& file, Chooser& choose) {
-    constexpr std::size_t kFields[] = {2, 10, 14, 18, 22, 30, 34, 46, 20, 24};
+    constexpr std::int64_t kFields[] = {bmp::kFileSizeAt,    bmp::kPixelDataOffsetAt, bmp::kInfoHeaderSizeAt,
+                                        bmp::kWidthAt,       bmp::kHeightAt,          bmp::kCompressionAt,
+                                        bmp::kImageSizeAt,   bmp::kColoursUsedAt,     bmp::kCoreHeightAt,
+                                        bmp::kCoreBitsPerPixelAt};
     const std::uint32_t size = static_cast<std::uint32_t>(file.size());
     const std::uint32_t kValues[] = {0, 1, 12, 14, 16, 25, 26, 29, 30, 53, 54, 118, size - 1, size, size + 1,
                                      0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF8};
@@ -540,7 +549,7 @@ std::string break_framing(const std::string& file, Chooser& choose) {
         out.resize(choose.below(out.size() + 1));
         return out;
     }
-    std::size_t field = choose.pick(kFields);
+    auto field = static_cast<std::size_t>(choose.pick(kFields));
     if (field + 4 <= out.size()) {
         put_le32(out, field, choose.pick(kValues));
     }

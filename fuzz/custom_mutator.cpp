@@ -8,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
-#include "mutator_parts.h"
 #include "picture_mutator.h"
+#include "testkit/byte_order.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
 
 namespace tileconv::fuzz {
+
+// The test kit's byte order helpers.
+using namespace testkit;
 
 namespace {
 

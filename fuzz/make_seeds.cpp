@@ -32,7 +32,7 @@ void put(const std::string& target, const std::string& name, const std::string& 
 
 std::string le32(std::int32_t value) {
     std::string bytes(4, '\0');
-    testkit::put_u32(bytes, 0, static_cast<std::uint32_t>(value));
+    testkit::put_le32(bytes, 0, static_cast<std::uint32_t>(value));
     return bytes;
 }
 
@@ -42,8 +42,8 @@ std::string rect(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_
 
 std::string whole_run(const std::string& job_list, const std::string& a, const std::string& b) {
     std::string bytes(4, '\0');
-    testkit::put_u16(bytes, 0, static_cast<std::uint16_t>(job_list.size()));
-    testkit::put_u16(bytes, 2, static_cast<std::uint16_t>(a.size()));
+    testkit::put_le16(bytes, 0, static_cast<std::uint16_t>(job_list.size()));
+    testkit::put_le16(bytes, 2, static_cast<std::uint16_t>(a.size()));
     return bytes + job_list + a + b;
 }
 
@@ -96,7 +96,7 @@ std::string rle8_with_escapes() {
     bytes += std::string("\x00\x02\x02\x03", 4);                  // delta 2 right, 3 up
     bytes += std::string("\x08\x0E\x00\x00", 4);                  // run of 8, end of line
     bytes += std::string("\xFF\x07\x00\x01", 4);                  // a run past the row, end
-    testkit::put_u32(bytes, 34, static_cast<std::uint32_t>(bytes.size() - pixels_at));
+    testkit::put_le32(bytes, 34, static_cast<std::uint32_t>(bytes.size() - pixels_at));
     return bytes;
 }
 
@@ -136,7 +136,7 @@ std::string rle8_with_codes(const std::string& codes) {
     std::uint32_t pixels_at = static_cast<std::uint8_t>(bytes[10]) | (static_cast<std::uint8_t>(bytes[11]) << 8);
     bytes.resize(pixels_at);
     bytes += codes;
-    testkit::put_u32(bytes, 34, static_cast<std::uint32_t>(codes.size()));
+    testkit::put_le32(bytes, 34, static_cast<std::uint32_t>(codes.size()));
     return bytes;
 }
 
@@ -145,14 +145,14 @@ std::vector<std::pair<std::string, std::string>> bmp_faults(const Picture& cells
     BmpOptions rle;
     rle.rle8 = true;
     std::string rle4 = testkit::bmp_bytes(cells);
-    testkit::put_u32(rle4, 30, 2);
+    testkit::put_le32(rle4, 30, 2);
     std::string rle8_top_down = testkit::bmp_bytes(cells, rle);
-    testkit::put_u32(rle8_top_down, 22, static_cast<std::uint32_t>(-16));
+    testkit::put_le32(rle8_top_down, 22, static_cast<std::uint32_t>(-16));
     BmpOptions four;
     four.bits_per_pixel = 4;
     four.rle4 = true;
     std::string rle4_top_down = testkit::bmp_bytes(cells, four);
-    testkit::put_u32(rle4_top_down, 22, static_cast<std::uint32_t>(-16));
+    testkit::put_le32(rle4_top_down, 22, static_cast<std::uint32_t>(-16));
     four.rle_data = std::string("\x04\x56\x00\x07\x12\x34", 6);
     std::string rle4_cut = testkit::bmp_bytes(cells, four);
     four.rle4 = false;
@@ -163,7 +163,7 @@ std::vector<std::pair<std::string, std::string>> bmp_faults(const Picture& cells
     os2.info_header_size = 12;
     std::string core = testkit::bmp_bytes(cells, os2);
     std::string core24 = core;
-    testkit::put_u16(core24, 24, 24);
+    testkit::put_le16(core24, 24, 24);
     os2.info_header_size = 16;
     os2.bits_per_pixel = 2;
     std::string os2_16 = testkit::bmp_bytes(cells, os2);
@@ -184,7 +184,7 @@ std::vector<std::pair<std::string, std::string>> bmp_faults(const Picture& cells
 
 // Replaces the big-endian 32-bit value at `at`.
 std::string with_u32_at(std::string bytes, std::size_t at, std::uint32_t value) {
-    return bytes.replace(at, 4, testkit::big_endian_u32(value));
+    return bytes.replace(at, 4, testkit::be32(value));
 }
 
 // A 4-bit PNG whose palette has 20 entries: the reader cuts it to 16.

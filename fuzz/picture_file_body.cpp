@@ -21,7 +21,7 @@
 #include "png_picture.h"
 #include "reader.h"
 #include "record_checks.h"
-#include "scratch_files.h"
+#include "testkit/scratch.h"
 
 namespace tileconv::fuzz {
 
@@ -323,7 +323,7 @@ const char* picture_file_one(const std::uint8_t* data, std::size_t size) {
         return nullptr;
     }
     JobRecord record = record_from(data + kBehaviourSize);
-    std::string path = scratch_dir() + "/picture";
+    std::string path = testkit::process_scratch_dir().file("picture");
     std::string_view file(reinterpret_cast<const char*>(data) + kHeadSize, size - kHeadSize);
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
@@ -338,7 +338,7 @@ const char* picture_file_one(const std::uint8_t* data, std::size_t size) {
         std::filesystem::remove(path, ignored);
         return refused ? nullptr : "a folder was taken for a picture file";
     }
-    if (!write_file(path, file)) {
+    if (!testkit::write_with_stdio(path, file)) {
         return "cannot write the picture file";
     }
     MemoryIntake whole;

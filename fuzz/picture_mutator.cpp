@@ -1,13 +1,17 @@
 // Which mutation a picture gets, cross-over of two pictures, and rectangles
 // that fit a picture.
 #include "picture_mutator.h"
+#include "testkit/byte_order.h"
+#include "testkit/png_rows.h"
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "mutator_parts.h"
 
 namespace tileconv::fuzz {
+
+// The test kit's PNG chunk and row tools and its byte order helpers.
+using namespace testkit;
 
 namespace {
 
@@ -109,7 +113,7 @@ std::string cross_pictures(std::string_view a, std::string_view b, std::size_t m
 
 PictureSize picture_size(std::string_view picture) {
     PngParts png;
-    Geometry geometry;
+    PngGeometry geometry;
     if (picture.starts_with(kPngSignature) && picture.size() >= 33) {
         split_png(picture.substr(0, 33), png);
         if (geometry_of(png, geometry)) {

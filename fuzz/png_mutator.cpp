@@ -7,10 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "mutator_parts.h"
 #include "picture_mutator.h"
+#include "testkit/byte_order.h"
+#include "testkit/png_rows.h"
 
 namespace tileconv::fuzz {
+
+// The test kit's PNG chunk and row tools and its byte order helpers.
+using namespace testkit;
 
 namespace {
 
@@ -50,8 +54,8 @@ std::uint32_t near_or_edge(std::uint32_t value, Chooser& choose) {
 std::string take_image_data(PngParts& png, std::size_t& place) {
     place = idat_first(png);
     std::string data;
-    std::vector<Chunk> kept;
-    for (Chunk& chunk : png.chunks) {
+    std::vector<PngChunk> kept;
+    for (PngChunk& chunk : png.chunks) {
         if (chunk.type == "IDAT") {
             data += chunk.data;
         } else {
@@ -75,7 +79,7 @@ void put_image_data(PngParts& png, std::size_t place, std::string_view stream, C
     }
     cuts.push_back(stream.size());
     std::sort(cuts.begin(), cuts.end());
-    std::vector<Chunk> idats;
+    std::vector<PngChunk> idats;
     std::size_t from = 0;
     for (std::size_t cut : cuts) {
         idats.push_back({"IDAT", std::string(stream.substr(from, cut - from))});
@@ -113,12 +117,12 @@ std::string compress_rows(const ImageRows& image, Chooser& choose) {
 
 // Raw rows for `geometry`, their bytes taken in turn from `source` (zeros
 // when it is empty), each with a filter type of its own or one for all.
-ImageRows fresh_rows(const Geometry& geometry, std::string_view source, Chooser& choose) {
+ImageRows fresh_rows(const PngGeometry& geometry, std::string_view source, Chooser& choose) {
     ImageRows image = rows_of({}, geometry);
     std::size_t at = 0;
     bool one_filter = choose.one_in(2);
     std::uint8_t filter = static_cast<std::uint8_t>(choose.below(5));
-    for (Row& row : image.rows) {
+    for (PngRow& row : image.rows) {
         for (char& byte : row.bytes) {
             byte = source.empty() ? '\0' : source[at++ % source.size()];
         }
@@ -132,11 +136,11 @@ void change_rows(ImageRows& image, Chooser& choose, ByteMutator bytes) {
     if (image.rows.empty()) {
         return;
     }
-    Row& row = image.rows[choose.below(image.rows.size())];
+    PngRow& row = image.rows[choose.below(image.rows.size())];
     switch (choose.below(5)) {
         case 0:  // other filters, the same pixels
             unfilter(image);
-            for (Row& each : image.rows) {
+            for (PngRow& each : image.rows) {
                 each.filter = static_cast<std::uint8_t>(choose.below(5));
             }
             refilter(image);
@@ -169,7 +173,7 @@ void change_rows(ImageRows& image, Chooser& choose, ByteMutator bytes) {
 // `new_rows`, as after a change of size), deflates them again and puts them
 // back in new IDAT chunks.
 void rebuild_image_data(PngParts& png, bool new_rows, Chooser& choose, ByteMutator bytes) {
-    Geometry geometry;
+    PngGeometry geometry;
     if (!geometry_of(png, geometry) || filtered_size(geometry) > kMaxRebuiltImage) {
         return;
     }
@@ -184,13 +188,13 @@ void rebuild_image_data(PngParts& png, bool new_rows, Chooser& choose, ByteMutat
         change_rows(image, choose, bytes);
     }
     if (choose.one_in(16)) {
-        image.rows.push_back(Row{0, 0, std::string(1 + choose.below(16), '\0')});  // data past the last row
+        image.rows.push_back(PngRow{0, 0, std::string(1 + choose.below(16), '\0')});  // data past the last row
     }
     put_image_data(png, place, compress_rows(image, choose), choose);
 }
 
 void mutate_ihdr(PngParts& png, Chooser& choose, ByteMutator bytes) {
-    Geometry geometry;
+    PngGeometry geometry;
     if (!geometry_of(png, geometry)) {
         geometry.width = geometry.height = 16;
     }
@@ -232,7 +236,7 @@ void mutate_ihdr(PngParts& png, Chooser& choose, ByteMutator bytes) {
 // A palette of another length: as many entries as the depth indexes, one
 // more or less, none, too many, or a length that is no multiple of 3.
 void mutate_palette(PngParts& png, Chooser& choose) {
-    Geometry geometry;
+    PngGeometry geometry;
     geometry_of(png, geometry);
     std::size_t indexed = geometry.bit_depth >= 1 && geometry.bit_depth <= 8 ? std::size_t{1} << geometry.bit_depth
                                                                                : 256;
@@ -242,10 +246,10 @@ void mutate_palette(PngParts& png, Chooser& choose) {
     if (choose.one_in(8)) {
         length += 1 + choose.below(2);
     }
-    auto found = std::find_if(png.chunks.begin(), png.chunks.end(), [](const Chunk& c) { return c.type == "PLTE"; });
+    auto found = std::find_if(png.chunks.begin(), png.chunks.end(), [](const PngChunk& c) { return c.type == "PLTE"; });
     if (found == png.chunks.end()) {
         found = png.chunks.insert(png.chunks.begin() + std::min<std::ptrdiff_t>(1, std::ssize(png.chunks)),
-                                  Chunk{"PLTE", ""});
+                                  PngChunk{"PLTE", ""});
     }
     std::string& data = found->data;
     std::size_t old = data.size();
@@ -268,7 +272,7 @@ void mutate_chunk_type(PngParts& png, Chooser& choose) {
     }
 }
 
-Chunk new_chunk(Chooser& choose) {
+PngChunk new_chunk(Chooser& choose) {
     switch (choose.below(6)) {
         case 0:
             return {"tEXt", std::string("Comment\0", 8) + std::string(choose.below(40), 'x')};
@@ -287,7 +291,7 @@ Chunk new_chunk(Chooser& choose) {
 
 // Swaps, moves, copies, removes or adds a chunk.
 void mutate_order(PngParts& png, Chooser& choose) {
-    std::vector<Chunk>& chunks = png.chunks;
+    std::vector<PngChunk>& chunks = png.chunks;
     std::size_t n = chunks.size();
     std::size_t i = choose.below(n);
     std::size_t j = choose.below(n);
@@ -297,7 +301,7 @@ void mutate_order(PngParts& png, Chooser& choose) {
             std::swap(chunks[i], chunks[j]);
             break;
         case 1: {
-            Chunk moved = chunks[i];
+            PngChunk moved = chunks[i];
             chunks.erase(at(i));
             chunks.insert(at(std::min(j, chunks.size())), std::move(moved));
             break;
@@ -331,7 +335,7 @@ std::string break_framing(const PngParts& png, Chooser& choose) {
     std::string file = join_png(png);
     std::vector<std::size_t> starts;
     std::size_t at = kPngSignature.size();
-    for (const Chunk& chunk : png.chunks) {
+    for (const PngChunk& chunk : png.chunks) {
         starts.push_back(at);
         at += 12 + chunk.data.size();
     }

@@ -9,7 +9,7 @@
 #include "job_scan.h"
 #include "driver/run.h"
 #include "fuzz_bodies.h"
-#include "scratch_files.h"
+#include "testkit/scratch.h"
 
 namespace tileconv::fuzz {
 
@@ -27,21 +27,6 @@ void empty_directory(const std::string& dir) {
     for (const auto& entry : fs::directory_iterator(dir, ignored)) {
         fs::remove_all(entry.path(), ignored);
     }
-}
-
-std::string read_file(const std::string& path) {
-    std::string bytes;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) {
-        return bytes;
-    }
-    char chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-        bytes.append(chunk, got);
-    }
-    std::fclose(file);
-    return bytes;
 }
 
 // Scans the job list the way the run will and adds up the empty map rows its
@@ -62,7 +47,7 @@ const char* check_run(int status, const std::string& dir) {
     if (status != kExitComplete && status != kExitFailure && status != kExitAborted) {
         return "the run ended with an undefined status";
     }
-    std::string output = read_file(dir + "/output.txt");
+    std::string output = testkit::read_with_stdio(dir + "/output.txt");
     for (std::size_t i = 0; i < output.size(); ++i) {
         if (output[i] == '\n' && (i == 0 || output[i - 1] != '\r')) {
             return "output.txt holds a line feed without a carriage return";
@@ -120,7 +105,7 @@ const char* whole_run_one(const std::uint8_t* data, std::size_t size) {
     }
 
     // The scratch folder, entered for each input.
-    const std::string& dir = scratch_dir();
+    const std::string dir = testkit::process_scratch_dir().path.string();
     std::error_code error;
     const fs::path home = fs::current_path(error);
     if (error) {
@@ -132,8 +117,8 @@ const char* whole_run_one(const std::uint8_t* data, std::size_t size) {
     }
     empty_directory(dir);
     const char* broken = nullptr;
-    if (!write_file("tilejob.txt", job_list) || !write_file("a.bmp", bitmap_a) ||
-        !write_file("b.bmp", bitmap_b)) {
+    if (!testkit::write_with_stdio("tilejob.txt", job_list) || !testkit::write_with_stdio("a.bmp", bitmap_a) ||
+        !testkit::write_with_stdio("b.bmp", bitmap_b)) {
         broken = "cannot write the input files";
     } else {
         std::fflush(stdout);

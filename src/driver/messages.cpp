@@ -9,39 +9,50 @@ namespace tileconv {
 
 namespace {
 
-// Indexed by Reason, in its order.
+// Indexed by Reason, in its order: each message's text in UTF-8, then the
+// same text as the Shift_JIS bytes it is printed in.
 constexpr MessageText kMessages[] = {
     {"", "", MessageLayout::kAlone, RunEffect::kNone},  // kNone: no message
-    // kNotFound: "が見つかりません"
-    {kMsgNotFound, "が見つかりません", MessageLayout::kAfterName, RunEffect::kEndRun},
-    // kCannotCreate: "を作成できません"
-    {kMsgCannotCreate, "を作成できません", MessageLayout::kAfterName, RunEffect::kEndRun},
-    // kCannotWrite: "に書き込めません"
-    {kMsgCannotWrite, "に書き込めません", MessageLayout::kAfterName, RunEffect::kFailAtEnd},
-    // kNotBmp: "は BMP fileではありません"
-    {kMsgNotBmp, "は BMP fileではありません", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
-    // kNot256Colours: "２５６色ではありません"
-    {kMsgNot256Colours, "２５６色ではありません", MessageLayout::kAlone, RunEffect::kSkipRecord},
-    // kCompressed: "は圧縮されているため変換できません"
-    {kMsgCompressed, "は圧縮されているため変換できません", MessageLayout::kAfterNameAndBlank,
-     RunEffect::kSkipRecord},
-    // kOutsidePicture: "の指定範囲が画像からはみ出しています"
-    {kMsgOutsidePicture, "の指定範囲が画像からはみ出しています", MessageLayout::kAfterNameAndBlank,
-     RunEffect::kSkipRecord},
-    // kCutShort: "のデータが途中で切れています"
-    {kMsgCutShort, "のデータが途中で切れています", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
-    // kBroken: "のデータが壊れています"
-    {kMsgBroken, "のデータが壊れています", MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
-    // kOutOfMemory: "メモリが足りません"
+    // kNotFound
+    {"が見つかりません", "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAfterName, RunEffect::kEndRun},
+    // kCannotCreate
+    {"を作成できません", "\x82\xf0\x8d\xec\x90\xac\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAfterName, RunEffect::kEndRun},
+    // kCannotWrite
+    {"に書き込めません", "\x82\xc9\x8f\x91\x82\xab\x8d\x9e\x82\xdf\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAfterName, RunEffect::kFailAtEnd},
+    // kNotBmp
+    {"は BMP fileではありません", "\x82\xcd\x20\x42\x4d\x50\x20\x66\x69\x6c\x65\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
+    // kNot256Colours
+    {"２５６色ではありません", "\x82\x51\x82\x54\x82\x55\x90\x46\x82\xc5\x82\xcd\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAlone, RunEffect::kSkipRecord},
+    // kCompressed
+    {"は圧縮されているため変換できません", "\x82\xcd\x88\xb3\x8f\x6b\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xe9\x82\xbd\x82\xdf\x95\xcf\x8a\xb7\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
+    // kOutsidePicture
+    {"の指定範囲が画像からはみ出しています", "\x82\xcc\x8e\x77\x92\xe8\x94\xcd\x88\xcd\x82\xaa\x89\xe6\x91\x9c\x82\xa9\x82\xe7\x82\xcd\x82\xdd\x8f\x6f\x82\xb5\x82\xc4\x82\xa2\x82\xdc\x82\xb7",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
+    // kCutShort
+    {"のデータが途中で切れています", "\x82\xcc\x83\x66\x81\x5b\x83\x5e\x82\xaa\x93\x72\x92\x86\x82\xc5\x90\xd8\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
+    // kBroken
+    {"のデータが壊れています", "\x82\xcc\x83\x66\x81\x5b\x83\x5e\x82\xaa\x89\xf3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kSkipRecord},
     // Memory is the machine's, not the job's: the same job with more memory
     // gives the whole output, so a run that ran out never passes for one that
     // did not.
-    {kMsgOutOfMemory, "メモリが足りません", MessageLayout::kAfterNameAndBlank, RunEffect::kEndRun},
-    // kTooManyPatterns: "パターン数が上限の16384を超えました"
-    {kMsgTooManyPatterns, "パターン数が上限の16384を超えました", MessageLayout::kAlone, RunEffect::kEndRun},
-    // kIndexAbove15: "の色番号 N (X, Y) は１６色を超えています"
-    {kMsgIndexAbove15, "の色番号", MessageLayout::kPixel, RunEffect::kNoteOnly, kMsgIndexAbove15After,
-     "は１６色を超えています"},
+    // kOutOfMemory
+    {"メモリが足りません", "\x83\x81\x83\x82\x83\x8a\x82\xaa\x91\xab\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kEndRun},
+    // kTooManyPatterns
+    {"パターン数が上限の16384を超えました", "\x83\x70\x83\x5e\x81\x5b\x83\x93\x90\x94\x82\xaa\x8f\xe3\x8c\xc0\x82\xcc\x31\x36\x33\x38\x34\x82\xf0\x92\xb4\x82\xa6\x82\xdc\x82\xb5\x82\xbd",
+     MessageLayout::kAlone, RunEffect::kEndRun},
+    // kIndexAbove15
+    {"の色番号", "\x82\xcc\x90\x46\x94\xd4\x8d\x86",
+     MessageLayout::kPixel, RunEffect::kNoteOnly,
+     "は１６色を超えています", "\x82\xcd\x82\x50\x82\x55\x90\x46\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc\x82\xb7"},
 };
 
 static_assert(sizeof kMessages / sizeof kMessages[0] == static_cast<std::size_t>(Reason::kIndexAbove15) + 1,

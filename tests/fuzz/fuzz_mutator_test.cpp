@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "loaded_picture.h"
-#include "png_picture.h"
-#include "mutator_parts.h"
 #include "picture_mutator.h"
+#include "png_picture.h"
 #include "testkit/bmp_writer.h"
+#include "testkit/byte_order.h"
+#include "testkit/png_rows.h"
 #include "testkit/png_writer.h"
 
 namespace tileconv::fuzz {
+
+// The test kit's PNG chunk and row tools and its byte order helpers.
+using namespace testkit;
 namespace {
 
 std::size_t flip_a_byte(std::uint8_t* data, std::size_t size, std::size_t /*max_size*/) {
@@ -95,10 +99,10 @@ TEST(FuzzMutator, ImageDataFilteredAgainDecodesToTheSamePixels) {
             options.interlaced = interlaced;
             PngParts png;
             ASSERT_TRUE(split_png(testkit::png_bytes(picture, options), png));
-            Geometry geometry;
+            PngGeometry geometry;
             ASSERT_TRUE(geometry_of(png, geometry));
             std::string stream;
-            for (Chunk& chunk : png.chunks) {
+            for (PngChunk& chunk : png.chunks) {
                 if (chunk.type == "IDAT") {
                     stream += chunk.data;
                     chunk.data.clear();  // empty IDAT chunks are allowed
@@ -110,7 +114,7 @@ TEST(FuzzMutator, ImageDataFilteredAgainDecodesToTheSamePixels) {
                 image.rows[r].filter = static_cast<std::uint8_t>(r % 5);
             }
             refilter(image);
-            for (Chunk& chunk : png.chunks) {
+            for (PngChunk& chunk : png.chunks) {
                 if (chunk.type == "IDAT") {
                     chunk.data = deflate_bytes(filtered_bytes(image), 6, 15, 0);
                     break;

@@ -289,7 +289,7 @@ TEST(PngReader, AncillaryChunksAndLayoutsAreAccepted) {
     std::vector<Case> cases = {
         {"plain", with([](PngOptions&) {}), ""},
         {"gAMA, sRGB, iCCP and cHRM before PLTE", with([](PngOptions& o) {
-             o.after_ihdr = {{"gAMA", testkit::big_endian_u32(45455)},
+             o.after_ihdr = {{"gAMA", testkit::be32(45455)},
                              {"sRGB", std::string(1, '\0')},
                              {"iCCP", std::string("icc\0\0xyz", 8)},
                              {"cHRM", std::string(32, '\1')}};
@@ -312,7 +312,7 @@ TEST(PngReader, AncillaryChunksAndLayoutsAreAccepted) {
                               {"bKGD", std::string(1, '\x50')},
                               {"tEXt", "no separator"},
                               {"zTXt", std::string("k\0\0garbage", 10)},
-                              {"gAMA", testkit::big_endian_u32(0)}};
+                              {"gAMA", testkit::be32(0)}};
          }), ""},
         {"unknown ancillary chunks, public and private", with([](PngOptions& o) {
              o.after_ihdr = {{"vpAg", std::string(9, '\0')}};
@@ -567,7 +567,7 @@ TEST(PngReader, EveryCutBeforeTheEndOfTheImageDataIsCutShort) {
             options.interlaced = interlaced;
             options.idat_piece = static_cast<std::size_t>(piece);
             options.empty_idat_at_end = true;
-            options.after_ihdr = {{"gAMA", testkit::big_endian_u32(45455)}};
+            options.after_ihdr = {{"gAMA", testkit::be32(45455)}};
             options.before_idat = {{"tEXt", std::string("k\0v", 3)}};
             options.after_idat = {{"tEXt", std::string("after\0the image", 15)}};
             std::string png = testkit::png_bytes(picture, options);

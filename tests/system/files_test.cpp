@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "scratch.h"
 #include "system/files.h"
+#include "testkit/scratch.h"
 
 #if !defined(_WIN32)
 #include <sys/stat.h>
@@ -13,9 +13,9 @@
 namespace tileconv {
 namespace {
 
-using test::read_with_stdio;
-using test::Scratch;
-using test::write_with_stdio;
+using testkit::read_with_stdio;
+using testkit::ScratchDir;
+using testkit::write_with_stdio;
 
 // Every byte a text-mode stream would touch: LF, CR LF, a lone CR, 0x1A and
 // a NUL, and bytes above 0x7F.
@@ -33,8 +33,8 @@ std::string read_all_in_order(SystemFile file) {
 }
 
 TEST(SystemFiles, WritingOverEmptiesTheFileAndKeepsEveryByte) {
-    Scratch scratch;
-    std::string path = scratch.path("output.txt");
+    ScratchDir scratch;
+    std::string path = scratch.file("output.txt");
     ASSERT_TRUE(write_with_stdio(path, std::string(5000, 'x')));
 
     SystemFile file;
@@ -59,8 +59,8 @@ TEST(SystemFiles, WritingOverEmptiesTheFileAndKeepsEveryByte) {
 
 TEST(SystemFiles, ReadsAtAnOffsetWhatIsThere) {
     FileFacts opened_facts;
-    Scratch scratch;
-    std::string path = scratch.path("picture.bmp");
+    ScratchDir scratch;
+    std::string path = scratch.file("picture.bmp");
     std::string bytes;
     for (int i = 0; i < 300000; ++i) {
         bytes += static_cast<char>(i * 7 + (i >> 8));
@@ -100,10 +100,10 @@ TEST(SystemFiles, ReadsAtAnOffsetWhatIsThere) {
 
 TEST(SystemFiles, OpensOnlyWhatIsThere) {
     FileFacts opened_facts;
-    Scratch scratch;
-    std::string missing = scratch.path("missing.bmp");
-    std::string in_missing_folder = scratch.path("no_folder/output.txt");
-    std::string folder = scratch.path("");
+    ScratchDir scratch;
+    std::string missing = scratch.file("missing.bmp");
+    std::string in_missing_folder = scratch.file("no_folder/output.txt");
+    std::string folder = scratch.file("");
     SystemFile file;
     EXPECT_FALSE(open_file_to_read(missing.c_str(), file));
     EXPECT_FALSE(open_regular_file_to_read(missing.c_str(), file, opened_facts));
@@ -143,8 +143,8 @@ TEST(SystemFiles, ADeviceOpensToWriteOverAndTakesTheBytes) {
 #if !defined(_WIN32)
 TEST(SystemFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
     FileFacts opened_facts;
-    Scratch scratch;
-    std::string pipe = scratch.path("pipe.bmp");
+    ScratchDir scratch;
+    std::string pipe = scratch.file("pipe.bmp");
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     SystemFile file;
     EXPECT_FALSE(open_regular_file_to_read(pipe.c_str(), file, opened_facts));  // returning at all is the point
@@ -156,8 +156,8 @@ TEST(SystemFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter) {
 // lets the other in.
 TEST(SystemFiles, AFileOpenForWritingCanBeReadAndTheOtherWayRound) {
     FileFacts opened_facts;
-    Scratch scratch;
-    std::string path = scratch.path("maps.bin");
+    ScratchDir scratch;
+    std::string path = scratch.file("maps.bin");
     SystemFile writer;
     ASSERT_TRUE(open_file_to_write_over(path.c_str(), writer));
     ASSERT_TRUE(write_file(writer, "0123456789", 10));
@@ -181,14 +181,14 @@ TEST(SystemFiles, AFileOpenForWritingCanBeReadAndTheOtherWayRound) {
 // the system's functions open by the same bytes, and the other way round.
 TEST(SystemFiles, NamesAreTheBytesFopenTakes) {
     FileFacts opened_facts;
-    Scratch scratch;
+    ScratchDir scratch;
     const std::string names[] = {
         "tiles.bmp",
         "two words.bmp",
         "\x83\x5e\x83\x43\x83\x8b.bmp",  // Shift_JIS bytes, as a job list written in Japan holds them
     };
     for (const std::string& name : names) {
-        std::string path = scratch.path(name);
+        std::string path = scratch.file(name);
         SystemFile file;
         ASSERT_TRUE(open_file_to_write_over(path.c_str(), file)) << name;
         ASSERT_TRUE(write_file(file, name.data(), name.size()));

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "scratch.h"
 #include "system/files.h"
 #include "system/standard_output.h"
+#include "testkit/scratch.h"
 
 #if defined(_WIN32)
 #define WIN32_LEAN_AND_MEAN
@@ -22,8 +22,8 @@
 namespace tileconv {
 namespace {
 
-using test::read_with_stdio;
-using test::Scratch;
+using testkit::read_with_stdio;
+using testkit::ScratchDir;
 
 // Points standard output at an open file for the life of the object, at the
 // level the system layer writes to (the descriptor, or the process's handle).
@@ -59,8 +59,8 @@ const std::string kName = "tiles.bmp";
 const std::string kShiftJisText = "\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1";
 
 TEST(SystemStandardOutput, AFileGetsTheBytesAsGiven) {
-    Scratch scratch;
-    std::string path = scratch.path("messages.txt");
+    ScratchDir scratch;
+    std::string path = scratch.file("messages.txt");
     SystemFile file;
     ASSERT_TRUE(open_file_to_write_over(path.c_str(), file));
     {

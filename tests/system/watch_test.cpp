@@ -5,20 +5,20 @@
 #include <filesystem>
 #include <string>
 
-#include "scratch.h"
 #include "system/programs.h"
 #include "system/text_encoding.h"
 #include "system/watch.h"
+#include "testkit/scratch.h"
 
 namespace tileconv {
 namespace {
 
-using test::Scratch;
-using test::write_with_stdio;
+using testkit::ScratchDir;
+using testkit::write_with_stdio;
 
 TEST(SystemWatch, AStampChangesWithTheSizeAndWithTheTimeOfChange) {
-    Scratch scratch;
-    std::string path = scratch.path("output.txt");
+    ScratchDir scratch;
+    std::string path = scratch.file("output.txt");
     EXPECT_FALSE(file_stamp(path.c_str()).exists);
     ASSERT_TRUE(write_with_stdio(path, "abc"));
     FileStamp first = file_stamp(path.c_str());

@@ -2,7 +2,12 @@
 
 #include <algorithm>
 
+#include "testkit/byte_order.h"
+#include "tileconv/bmp_layout.h"
+
 namespace testkit {
+
+namespace bmp = tileconv::bmp;
 
 Picture blank_picture(int width, int height) {
     Picture picture;
@@ -36,17 +41,6 @@ std::vector<std::uint32_t> default_colours() {
         colours.push_back((i * 0x10 + 0x0F) << 16 | (0xF0 - i * 0x10) << 8 | (i * 0x11));
     }
     return colours;
-}
-
-void put_u16(std::string& bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<char>(value & 0xFF);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-void put_u32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-    }
 }
 
 std::string rle8_data(const Picture& picture) {
@@ -159,12 +153,12 @@ std::string rle4_data(const Picture& picture) { return rle_bytes(rle_ops(picture
 
 std::string bmp_bytes(const Picture& picture, const BmpOptions& options) {
     std::vector<std::uint32_t> colours = options.colours.empty() ? default_colours() : options.colours;
-    bool core = options.info_header_size == 12;
-    std::size_t entry_size = core ? 3 : 4;
-    std::size_t table_at = 14 + options.info_header_size;
+    bool core = options.info_header_size == bmp::kCoreHeaderSize;
+    auto entry_size = static_cast<std::size_t>(core ? bmp::kCoreColourEntrySize : bmp::kColourEntrySize);
+    std::size_t table_at = bmp::kFileHeaderSize + options.info_header_size;
     std::size_t pixels_at = table_at + entry_size * colours.size();
     int bits = options.bits_per_pixel;
-    std::size_t stride = (static_cast<std::size_t>(picture.width) * bits + 31) / 32 * 4;
+    auto stride = static_cast<std::size_t>(bmp::row_stride(picture.width, bits));
 
     std::string pixels;
     if (!options.rle_data.empty()) {
@@ -187,27 +181,27 @@ std::string bmp_bytes(const Picture& picture, const BmpOptions& options) {
     }
 
     std::string bytes(pixels_at, '\0');
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put_u32(bytes, 2, static_cast<std::uint32_t>(pixels_at + pixels.size()));
-    put_u32(bytes, 10, static_cast<std::uint32_t>(pixels_at));
-    put_u32(bytes, 14, options.info_header_size);
+    put_le16(bytes, bmp::kSignatureAt, bmp::kSignature);
+    put_le32(bytes, bmp::kFileSizeAt, static_cast<std::uint32_t>(pixels_at + pixels.size()));
+    put_le32(bytes, bmp::kPixelDataOffsetAt, static_cast<std::uint32_t>(pixels_at));
+    put_le32(bytes, bmp::kInfoHeaderSizeAt, options.info_header_size);
     if (core) {
-        put_u16(bytes, 18, static_cast<std::uint16_t>(picture.width));
-        put_u16(bytes, 20, static_cast<std::uint16_t>(picture.height));
-        put_u16(bytes, 22, 1);
-        put_u16(bytes, 24, options.bits_per_pixel);
+        put_le16(bytes, bmp::kCoreWidthAt, static_cast<std::uint16_t>(picture.width));
+        put_le16(bytes, bmp::kCoreHeightAt, static_cast<std::uint16_t>(picture.height));
+        put_le16(bytes, bmp::kCoreHeightAt + 2, 1);  // planes
+        put_le16(bytes, bmp::kCoreBitsPerPixelAt, options.bits_per_pixel);
     } else {
-        put_u32(bytes, 18, static_cast<std::uint32_t>(picture.width));
-        put_u32(bytes, 22, static_cast<std::uint32_t>(options.top_down ? -picture.height : picture.height));
-        put_u16(bytes, 26, 1);
-        put_u16(bytes, 28, options.bits_per_pixel);
+        put_le32(bytes, bmp::kWidthAt, static_cast<std::uint32_t>(picture.width));
+        put_le32(bytes, bmp::kHeightAt, static_cast<std::uint32_t>(options.top_down ? -picture.height : picture.height));
+        put_le16(bytes, bmp::kPlanesAt, 1);
+        put_le16(bytes, bmp::kBitsPerPixelAt, options.bits_per_pixel);
     }
-    if (options.info_header_size >= 40) {
+    if (options.info_header_size >= bmp::kInfoHeaderSize) {
         bool rle = options.rle8 || options.rle4 || !options.rle_data.empty();
-        put_u32(bytes, 30, !rle ? 0 : options.rle4 || (options.rle_data.size() > 0 && bits == 4) ? 2 : 1);
-        put_u32(bytes, 34, static_cast<std::uint32_t>(pixels.size()));
-        put_u32(bytes, 46, static_cast<std::uint32_t>(colours.size()));
+        bool rle4 = options.rle4 || (options.rle_data.size() > 0 && bits == 4);
+        put_le32(bytes, bmp::kCompressionAt, !rle ? bmp::kUncompressed : rle4 ? bmp::kRle4 : bmp::kRle8);
+        put_le32(bytes, bmp::kImageSizeAt, static_cast<std::uint32_t>(pixels.size()));
+        put_le32(bytes, bmp::kColoursUsedAt, static_cast<std::uint32_t>(colours.size()));
     }
     for (std::size_t i = 0; i < colours.size(); ++i) {
         bytes[table_at + entry_size * i] = static_cast<char>(colours[i] & 0xFF);

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "testkit/byte_order.h"  // for hand-made faults
+
 namespace testkit {
 
 // Colour indices, row 0 at the top.
@@ -71,9 +73,5 @@ std::string rle_bytes(const std::vector<RleOp>& ops, int bits, std::vector<std::
 std::string rle4_data(const Picture& picture);
 
 std::vector<std::uint32_t> default_colours();
-
-// Little-endian field access for hand-made faults.
-void put_u16(std::string& bytes, std::size_t at, std::uint16_t value);
-void put_u32(std::string& bytes, std::size_t at, std::uint32_t value);
 
 }  // namespace testkit

@@ -12,8 +12,6 @@ namespace testkit {
 
 namespace {
 
-const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
-
 struct ContextDeleter {
     void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
 };
@@ -22,14 +20,6 @@ void check(int error, const char* what) {
     if (error != 0) {
         throw std::runtime_error(std::string("png_writer: ") + what + ": " + spng_strerror(error));
     }
-}
-
-std::uint32_t read_big_endian_u32(const std::string& bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) {
-        value = value << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    }
-    return value;
 }
 
 std::size_t packed_row_bytes(std::uint32_t width, int bit_depth) {
@@ -166,118 +156,6 @@ std::vector<std::uint16_t> expected_colour_words(const std::vector<std::uint32_t
         words[i] = static_cast<std::uint16_t>((rgb >> 20 & 0xF) << 8 | (rgb >> 8 & 0xF0) | (rgb >> 4 & 0xF));
     }
     return words;
-}
-
-std::uint32_t png_crc(const std::string& type_and_data) {
-    static const std::array<std::uint32_t, 256> table = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) {
-                c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            }
-            t[n] = c;
-        }
-        return t;
-    }();
-    std::uint32_t c = 0xFFFFFFFFu;
-    for (char ch : type_and_data) {
-        c = table[(c ^ static_cast<std::uint8_t>(ch)) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
-}
-
-std::string big_endian_u32(std::uint32_t value) {
-    std::string out(4, '\0');
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<char>(value >> (24 - 8 * i) & 0xFF);
-    }
-    return out;
-}
-
-std::string png_chunk(const std::string& type, const std::string& data) {
-    return big_endian_u32(static_cast<std::uint32_t>(data.size())) + type + data +
-           big_endian_u32(png_crc(type + data));
-}
-
-std::vector<PngChunk> png_chunks(const std::string& png) {
-    std::vector<PngChunk> chunks;
-    std::size_t at = kSignature.size();
-    while (at + 12 <= png.size()) {
-        std::uint32_t length = read_big_endian_u32(png, at);
-        chunks.push_back({png.substr(at + 4, 4), png.substr(at + 8, length)});
-        at += 12 + static_cast<std::size_t>(length);
-    }
-    return chunks;
-}
-
-std::string png_file(const std::vector<PngChunk>& chunks) {
-    std::string out = kSignature;
-    for (const PngChunk& chunk : chunks) {
-        out += png_chunk(chunk.type, chunk.data);
-    }
-    return out;
-}
-
-std::size_t png_chunk_offset(const std::string& png, const std::string& type, int nth) {
-    std::size_t at = kSignature.size();
-    while (at + 8 <= png.size()) {
-        if (png.compare(at + 4, 4, type) == 0 && nth-- == 0) {
-            return at;
-        }
-        at += 12 + static_cast<std::size_t>(read_big_endian_u32(png, at));
-    }
-    return std::string::npos;
-}
-
-std::string flip_png_byte(std::string png, std::size_t at, std::uint8_t mask, bool fix_crc) {
-    png.at(at) = static_cast<char>(png[at] ^ mask);
-    if (!fix_crc) {
-        return png;
-    }
-    std::size_t chunk = kSignature.size();
-    while (chunk + 12 <= png.size()) {
-        std::size_t length = read_big_endian_u32(png, chunk);
-        std::size_t end = chunk + 12 + length;
-        if (at < end) {
-            if (end <= png.size()) {
-                png.replace(end - 4, 4, big_endian_u32(png_crc(png.substr(chunk + 4, 4 + length))));
-            }
-            break;
-        }
-        chunk = end;
-    }
-    return png;
-}
-
-std::string ihdr_data(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type,
-                      int interlace, int compression, int filter) {
-    return big_endian_u32(width) + big_endian_u32(height) + static_cast<char>(bit_depth) +
-           static_cast<char>(colour_type) + static_cast<char>(compression) +
-           static_cast<char>(filter) + static_cast<char>(interlace);
-}
-
-std::string zlib_stored(const std::string& raw) {
-    std::string out("\x78\x01", 2);
-    std::size_t at = 0;
-    do {
-        std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
-        bool last = at + n == raw.size();
-        out += static_cast<char>(last ? 1 : 0);
-        out += static_cast<char>(n & 0xFF);
-        out += static_cast<char>(n >> 8);
-        out += static_cast<char>(~n & 0xFF);
-        out += static_cast<char>((~n >> 8) & 0xFF);
-        out += raw.substr(at, n);
-        at += n;
-    } while (at < raw.size());
-    std::uint32_t a = 1;
-    std::uint32_t b = 0;
-    for (char ch : raw) {
-        a = (a + static_cast<std::uint8_t>(ch)) % 65521;
-        b = (b + a) % 65521;
-    }
-    return out + big_endian_u32(b << 16 | a);
 }
 
 }  // namespace testkit

@@ -1,7 +1,7 @@
-// A small indexed-PNG writer for tests, built on libspng's encoder, with
-// chunk-level tools for the layouts and faults the reader must handle: extra
-// chunks anywhere, image data split over many IDAT chunks, palettes of any
-// length, a byte flipped with or without a fixed CRC.
+// A small indexed-PNG writer for tests, built on libspng's encoder, laying
+// its chunks out as the reader must handle: extra chunks anywhere, image data
+// split over many IDAT chunks, palettes of any length. The chunk and row
+// tools for faults made by hand are png_chunks.h and png_rows.h.
 #pragma once
 
 #include <cstdint>
@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "testkit/bmp_writer.h"
+#include "testkit/png_chunks.h"
+#include "testkit/png_rows.h"
 
 namespace testkit {
-
-struct PngChunk {
-    std::string type;  // four letters
-    std::string data;
-};
 
 struct PngOptions {
     int bit_depth = 8;  // 1, 2, 4 or 8; pixels must fit in it
@@ -55,30 +52,5 @@ std::vector<std::uint16_t> expected_colour_words(const std::vector<std::uint32_t
 
 // The palette png_bytes writes for these options.
 std::vector<std::uint32_t> written_palette(const PngOptions& options);
-
-// Chunk tools. png_chunks drops the signature and the CRCs; png_file puts a
-// signature in front and gives every chunk its right length and CRC.
-std::vector<PngChunk> png_chunks(const std::string& png);
-std::string png_file(const std::vector<PngChunk>& chunks);
-std::string png_chunk(const std::string& type, const std::string& data);
-std::uint32_t png_crc(const std::string& type_and_data);
-
-// Offset of the length field of the `nth` chunk of `type` (0 the first), or
-// std::string::npos.
-std::size_t png_chunk_offset(const std::string& png, const std::string& type, int nth = 0);
-
-// Flips the bits of byte `at`; with `fix_crc` the CRC of the chunk holding it
-// is made right again, so only the readers' other checks can find it.
-std::string flip_png_byte(std::string png, std::size_t at, std::uint8_t mask, bool fix_crc);
-
-// One IHDR chunk's data.
-std::string ihdr_data(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type,
-                      int interlace = 0, int compression = 0, int filter = 0);
-
-std::string big_endian_u32(std::uint32_t value);
-
-// A zlib stream holding `raw` in stored (uncompressed) deflate blocks, with
-// its Adler-32: for image data written by hand (filter bytes included).
-std::string zlib_stored(const std::string& raw);
 
 }  // namespace testkit

@@ -1,5 +1,5 @@
-// Runs the built tileconv for real: a private temporary directory, files
-// written into it, the executable started there, its bytes read back.
+// Runs the built tileconv for real: a scratch folder, files written into it,
+// the executable started there, its bytes read back.
 // Starting programs is the system's own business: run_tool_posix.cpp and
 // run_tool_windows.cpp.
 #pragma once
@@ -11,19 +11,9 @@
 #include <system_error>
 #include <vector>
 
+#include "testkit/scratch.h"
+
 namespace testkit {
-
-struct ScratchDir {
-    std::filesystem::path path;
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-
-    void write(const std::string& name, const std::string& bytes) const;
-    std::string read(const std::string& name) const;
-    bool exists(const std::string& name) const;
-};
 
 struct ToolRun {
     // The exit status as a POSIX shell sees it, 0-255: on Windows a run that

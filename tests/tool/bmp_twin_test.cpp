@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testkit/bmp_writer.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -461,18 +462,12 @@ TEST(BmpDepthTwins, RandomTwinsGiveTheSameRun) {
 
 namespace {
 
-const std::string kNotBmp = " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kNot256 =
-    "\x82\x51\x82\x54\x82\x55\x90\x46\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kCompressed =
-    " \x82\xCD\x88\xB3\x8F\x6B\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF"
-    "\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-const std::string kOutside =
-    " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
-    "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
-const std::string kCutShort =
-    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
-    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// The messages' Shift_JIS bytes, after the file name.
+using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kNot256Colours;
+using testkit::shift_jis::kCompressed;
+using testkit::shift_jis::kOutsidePicture;
+using testkit::shift_jis::kCutShort;
 
 std::string stored(const Picture& picture, int bits, std::uint32_t header, bool top_down = false) {
     testkit::BmpOptions options;
@@ -483,7 +478,7 @@ std::string stored(const Picture& picture, int bits, std::uint32_t header, bool 
 }
 
 std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
-    testkit::put_u32(bytes, at, value);
+    testkit::put_le32(bytes, at, value);
     return bytes;
 }
 
@@ -506,9 +501,9 @@ TEST(BmpDepthRecords, WhatDoesNotFitADepthOrHeaderIsRefusedInTheOrderOfTheChecks
     const std::string rle4_top_down = with_u32(rle4, 22, static_cast<std::uint32_t>(-8));
     const std::string huge_rle4 = with_u32(with_u32(rle4, 18, 100000), 22, 100000);
     std::string core_24 = stored(picture, 8, 12);
-    testkit::put_u16(core_24, 24, 24);
+    testkit::put_le16(core_24, 24, 24);
     std::string short_16 = stored(picture, 8, 16);
-    testkit::put_u16(short_16, 28, 16);
+    testkit::put_le16(short_16, 28, 16);
     const std::string core = stored(picture, 4, 12);
     const std::string short_os2 = stored(picture, 4, 16);
 
@@ -523,9 +518,9 @@ TEST(BmpDepthRecords, WhatDoesNotFitADepthOrHeaderIsRefusedInTheOrderOfTheChecks
         {"bit fields at 1 bit", with_u32(stored(picture, 1, 40), 30, 3), "0 0 8 8", "p.bmp" + kCompressed},
         {"RLE4 top-down", rle4_top_down, "0 0 8 8", "p.bmp" + kCompressed},
         {"RLE4 claiming more pixels than its file could hold", huge_rle4, "0 0 8 8", "p.bmp" + kCutShort},
-        {"RLE4, rectangle outside", rle4, "9 0 8 8", "p.bmp" + kOutside},
-        {"12-byte header at 24 bits", core_24, "0 0 8 8", kNot256},
-        {"16-byte header at 16 bits", short_16, "0 0 8 8", kNot256},
+        {"RLE4, rectangle outside", rle4, "9 0 8 8", "p.bmp" + kOutsidePicture},
+        {"12-byte header at 24 bits", core_24, "0 0 8 8", kNot256Colours},
+        {"16-byte header at 16 bits", short_16, "0 0 8 8", kNot256Colours},
         {"12-byte header, 25 bytes", core.substr(0, 25), "0 0 8 8", "p.bmp" + kNotBmp},
         {"12-byte header, 26 bytes", core.substr(0, 26), "0 0 8 8", "p.bmp" + kCutShort},
         {"12-byte header, 26 bytes, no cells", core.substr(0, 26), "0 0 0 0", ""},

@@ -63,7 +63,7 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
     for (const Record& record : kRecords) {
         std::string bytes;
         {
-            std::FILE* in = std::fopen(realworld::encoder_file_path(record.file).c_str(), "rb");
+            std::FILE* in = std::fopen(testkit::encoder_file_path(record.file).c_str(), "rb");
             ASSERT_NE(in, nullptr) << record.file;
             char chunk[4096];
             std::size_t got = 0;
@@ -76,12 +76,12 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
         job += std::string(record.file) + " " + std::to_string(record.x) + " " +
                std::to_string(record.y) + " " + std::to_string(record.width) + " " +
                std::to_string(record.height) + " " + record.name + "\n";
-        realworld::DecodedPicture picture;
-        ASSERT_TRUE(realworld::read_decoded_picture(record.file, picture)) << record.file;
+        testkit::DecodedPicture picture;
+        ASSERT_TRUE(testkit::read_decoded_picture(record.file, picture)) << record.file;
         expected += std::string(record.name) + " " + std::to_string(record.width / 8) + "x" +
                     std::to_string(record.height / 8) + " " +
-                    realworld::expected_palette_text(picture) + "\n";
-        expected_output += realworld::index_above_15_line(picture, record.file, record.x, record.y,
+                    testkit::expected_palette_text(picture) + "\n";
+        expected_output += testkit::index_above_15_line(picture, record.file, record.x, record.y,
                                                           record.width / 8, record.height / 8);
     }
 
@@ -94,7 +94,7 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
     testkit::ToolRun run = testkit::run_tileconv(dir);
     ASSERT_EQ(run.status, 0);
     ASSERT_EQ(run.output, expected_output);
-    long pattern_count = realworld::define_value(dir.read("output.txt"), "MAX_PCG");
+    long pattern_count = testkit::define_value(dir.read("output.txt"), "MAX_PCG");
     ASSERT_GT(pattern_count, 1);
 
     std::vector<std::string> arguments = words_of(language.flags);

@@ -6,6 +6,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/expected_text.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -30,25 +31,16 @@ const std::array<std::uint16_t, 16> kAWords = {0x3412, 0x7856, 0, 0, 0, 0, 0, 0,
 const std::array<std::uint16_t, 16> kBWords = {0, 0, 0, 0, 0, 0, 0x1111, 0x1111,
                                                0, 0, 0, 0, 0, 0, 0,      0};
 
-const std::string kNotFound = "\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kCannotCreate = "\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-const std::string kNotBmp =
-    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kNot256 =
-    "\x82\x51\x82\x54\x82\x55\x90\x46\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kCompressed =
-    " \x82\xCD\x88\xB3\x8F\x6B\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF"
-    "\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-const std::string kOutside =
-    " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
-    "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
-// "の色番号" and "は１６色を超えています", around " N (X, Y) ".
-const std::string kIndexAbove15 = " \x82\xCC\x90\x46\x94\xD4\x8D\x86 ";
-const std::string kIndexAbove15After =
-    " \x82\xCD\x82\x50\x82\x55\x90\x46\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
-const std::string kCutShort =
-    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
-    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// The messages' Shift_JIS bytes, after the file name.
+using testkit::shift_jis::kNotFound;
+using testkit::shift_jis::kCannotCreate;
+using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kNot256Colours;
+using testkit::shift_jis::kCompressed;
+using testkit::shift_jis::kOutsidePicture;
+using testkit::shift_jis::kIndexAbove15;
+using testkit::shift_jis::kIndexAbove15After;
+using testkit::shift_jis::kCutShort;
 
 // 32 x 16: A and its three mirrors, then B, A, a blank cell and B again.
 Picture first_picture() {
@@ -141,7 +133,7 @@ TEST(Convert, RectanglesWithoutCellsStillWriteTheirBlocks) {
     testkit::ToolRun run = testkit::run_tileconv(dir);
     Words palette = testkit::default_palette();
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "a.bmp" + kOutside + "\n");
+    EXPECT_EQ(run.output, "a.bmp" + kOutsidePicture + "\n");
     EXPECT_EQ(dir.read("output.txt"),
               testkit::record_text("flat", palette, {}, 1, 0) +
                   testkit::record_text("thin", palette, {{}, {}, {}}, 0, 3) +
@@ -214,7 +206,7 @@ TEST(Convert, APixelAbove15IsNamedOnceAfterItsRecord) {
     testkit::ToolRun run = testkit::run_tileconv(dir);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "p.bmp" + kIndexAbove15 + "37 (2, 7)" + kIndexAbove15After + "\n" + "p.bmp" +
-                              kIndexAbove15 + "200 (22, 9)" + kIndexAbove15After + "\n" + "p.bmp" + kOutside +
+                              kIndexAbove15 + "200 (22, 9)" + kIndexAbove15After + "\n" + "p.bmp" + kOutsidePicture +
                               "\n");
     Words palette = testkit::default_palette();
     std::array<std::uint16_t, 16> spilled{};  // 0x25 in pixel 2 of row 7: 0x2 spills into pixel 1
@@ -232,7 +224,7 @@ TEST(Convert, APixelAbove15IsNamedOnceAfterItsRecord) {
 TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
     std::string blank16x8 = testkit::bmp_bytes(testkit::blank_picture(16, 8));
     std::string true_colour = blank16x8;
-    testkit::put_u16(true_colour, 28, 24);
+    testkit::put_le16(true_colour, 28, 24);
     struct Case {
         const char* what;
         std::string job;
@@ -332,12 +324,12 @@ struct Rejection {
 std::string a_bytes() { return testkit::bmp_bytes(a_alone()); }
 
 std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
-    testkit::put_u32(bytes, at, value);
+    testkit::put_le32(bytes, at, value);
     return bytes;
 }
 
 std::string with_u16(std::string bytes, std::size_t at, std::uint16_t value) {
-    testkit::put_u16(bytes, at, value);
+    testkit::put_le16(bytes, at, value);
     return bytes;
 }
 
@@ -345,8 +337,8 @@ std::string rle_huge_picture() {
     testkit::BmpOptions rle;
     rle.rle8 = true;
     std::string bytes = testkit::bmp_bytes(a_alone(), rle);
-    testkit::put_u32(bytes, 18, 100000);
-    testkit::put_u32(bytes, 22, 100000);
+    testkit::put_le32(bytes, 18, 100000);
+    testkit::put_le32(bytes, 22, 100000);
     return bytes;
 }
 
@@ -361,20 +353,20 @@ TEST(Convert, RejectedRecordsAreReportedAndSkipped) {
         {"20-byte header", with_u32(good, 14, 20), "0 0 8 8", kNotBmp},
         {"header past the end", with_u32(good, 14, 1000), "0 0 8 8", kNotBmp},
         {"height INT32_MIN", with_u32(good, 22, 0x80000000u), "0 0 8 8", kNotBmp},
-        {"16 bits", with_u16(good, 28, 16), "0 0 8 8", kNot256},
-        {"3 bits", with_u16(good, 28, 3), "0 0 8 8", kNot256},
-        {"24 bits", with_u16(good, 28, 24), "0 0 8 8", kNot256},
-        {"depth before compression", with_u16(with_u32(good, 30, 2), 28, 16), "0 0 8 8", kNot256},
+        {"16 bits", with_u16(good, 28, 16), "0 0 8 8", kNot256Colours},
+        {"3 bits", with_u16(good, 28, 3), "0 0 8 8", kNot256Colours},
+        {"24 bits", with_u16(good, 28, 24), "0 0 8 8", kNot256Colours},
+        {"depth before compression", with_u16(with_u32(good, 30, 2), 28, 16), "0 0 8 8", kNot256Colours},
         {"RLE4", with_u32(good, 30, 2), "0 0 8 8", kCompressed},
         {"bit fields", with_u32(good, 30, 3), "0 0 8 8", kCompressed},
         {"RLE8 top-down", rle_top_down, "0 0 8 8", kCompressed},
-        {"left of the picture", good, "-1 0 8 8", kOutside},
-        {"above the picture", good, "0 -1 8 8", kOutside},
-        {"past the right edge", good, "1 0 8 8", kOutside},
-        {"last cell past the bottom", good, "0 0 8 9", kOutside},
-        {"picture with no pixels", with_u32(good, 18, 0), "0 0 8 8", kOutside},
-        {"negative picture width", with_u32(good, 18, 0xFFFFFFF8u), "0 0 8 8", kOutside},
-        {"rectangle before length", good.substr(0, good.size() - 1), "0 0 16 8", kOutside},
+        {"left of the picture", good, "-1 0 8 8", kOutsidePicture},
+        {"above the picture", good, "0 -1 8 8", kOutsidePicture},
+        {"past the right edge", good, "1 0 8 8", kOutsidePicture},
+        {"last cell past the bottom", good, "0 0 8 9", kOutsidePicture},
+        {"picture with no pixels", with_u32(good, 18, 0), "0 0 8 8", kOutsidePicture},
+        {"negative picture width", with_u32(good, 18, 0xFFFFFFF8u), "0 0 8 8", kOutsidePicture},
+        {"rectangle before length", good.substr(0, good.size() - 1), "0 0 16 8", kOutsidePicture},
         {"pixel area one byte short", good.substr(0, good.size() - 1), "0 0 8 8", kCutShort},
         {"pixel offset past the end", with_u32(good, 10, 0xFFFFFFFFu), "0 0 8 8", kCutShort},
         {"RLE8 larger than its file could hold", rle_huge_picture(), "0 0 8 8", kCutShort},
@@ -385,7 +377,7 @@ TEST(Convert, RejectedRecordsAreReportedAndSkipped) {
         dir.write("a.bmp", good);
         dir.write("tilejob.txt", "bad.bmp " + c.rectangle + " bad.bin\na.bmp 0 0 8 8 ok\n");
         testkit::ToolRun run = testkit::run_tileconv(dir);
-        std::string expected_message = c.message == kNot256 ? kNot256 : "bad.bmp" + c.message;
+        std::string expected_message = c.message == kNot256Colours ? kNot256Colours : "bad.bmp" + c.message;
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_EQ(run.output, expected_message + "\n") << c.what;
         EXPECT_EQ(dir.read("output.txt"),

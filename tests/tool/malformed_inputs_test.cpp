@@ -30,6 +30,7 @@
 #include "system/memory.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/expected_text.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -37,21 +38,14 @@ namespace {
 using testkit::Picture;
 using testkit::Words;
 
-const std::string kNotFound = "\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kNotBmp =
-    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kCompressed =
-    " \x82\xCD\x88\xB3\x8F\x6B\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xBD\x82\xDF"
-    "\x95\xCF\x8A\xB7\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-const std::string kOutside =
-    " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
-    "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
-const std::string kCutShort =
-    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
-    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// The messages' Shift_JIS bytes, after the file name.
+using testkit::shift_jis::kNotFound;
+using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kCompressed;
+using testkit::shift_jis::kOutsidePicture;
+using testkit::shift_jis::kCutShort;
+using testkit::shift_jis::kOutOfMemory;
 
-const std::string kOutOfMemory =
-    " \x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
 
 const std::string kOnlyBlankPattern = testkit::pattern_block({{}});
 
@@ -75,7 +69,7 @@ testkit::BmpOptions with_storage(bool top_down, bool rle8) {
 }
 
 std::string with_u32(std::string bytes, std::size_t at, std::uint32_t value) {
-    testkit::put_u32(bytes, at, value);
+    testkit::put_le32(bytes, at, value);
     return bytes;
 }
 
@@ -170,17 +164,17 @@ TEST(MalformedBitmap, ExtremePictureSizesAreRejected) {
     // Width 0 and height INT32_MIN of a plain picture are among the plain
     // rejections.
     const Case cases[] = {
-        {"width -1", false, 18, kMinusOne, kOutside},
-        {"width INT32_MIN", false, 18, kMin, kOutside},
+        {"width -1", false, 18, kMinusOne, kOutsidePicture},
+        {"width INT32_MIN", false, 18, kMin, kOutsidePicture},
         {"width INT32_MAX", false, 18, kMax, kCutShort},
-        {"height 0", false, 22, 0, kOutside},
-        {"height -1", false, 22, kMinusOne, kOutside},
+        {"height 0", false, 22, 0, kOutsidePicture},
+        {"height -1", false, 22, kMinusOne, kOutsidePicture},
         {"height INT32_MAX", false, 22, kMax, kCutShort},
-        {"RLE8 width 0", true, 18, 0, kOutside},
-        {"RLE8 width -1", true, 18, kMinusOne, kOutside},
-        {"RLE8 width INT32_MIN", true, 18, kMin, kOutside},
+        {"RLE8 width 0", true, 18, 0, kOutsidePicture},
+        {"RLE8 width -1", true, 18, kMinusOne, kOutsidePicture},
+        {"RLE8 width INT32_MIN", true, 18, kMin, kOutsidePicture},
         {"RLE8 width INT32_MAX", true, 18, kMax, kCutShort},
-        {"RLE8 height 0", true, 22, 0, kOutside},
+        {"RLE8 height 0", true, 22, 0, kOutsidePicture},
         {"RLE8 height -1", true, 22, kMinusOne, kCompressed},
         {"RLE8 height INT32_MIN", true, 22, kMin, kNotBmp},
         {"RLE8 height INT32_MAX", true, 22, kMax, kCutShort},
@@ -401,7 +395,7 @@ TEST(MalformedJobList, OddTokensEndInTheirDefinedOutcome) {
     const Case cases[] = {
         {"a 1 MB token as the bitmap name", megabyte_path, 255, megabyte_path + kNotFound + "\n", ""},
         {"a 1 MB number saturates", "p.bmp " + std::string(1 << 20, '9') + " 0 8 8 big\n", 0,
-         "p.bmp" + kOutside + "\n", kOnlyBlankPattern},
+         "p.bmp" + kOutsidePicture + "\n", kOnlyBlankPattern},
         {"a 1 MB name is written whole", "p.bmp 0 0 8 8 " + megabyte_name, 0, "",
          testkit::record_text(megabyte_name, palette, {{0}}, 1, 1) + kOnlyBlankPattern},
         {"NUL bytes end the stored names", std::string("p.bmp\0junk 0 0 8 8 na\0me\n", 25), 0, "",

@@ -16,6 +16,7 @@
 #include "testkit/bmp_writer.h"
 #include "testkit/expected_text.h"
 #include "testkit/png_writer.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -280,18 +281,12 @@ TEST(PngTwins, RandomTwinsGiveTheSameRun) {
 
 namespace {
 
-const std::string kBroken =
-    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
-const std::string kCutShort =
-    " \x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xAA\x93\x72\x92\x86\x82\xC5\x90\xD8\x82\xEA"
-    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
-const std::string kOutside =
-    " \x82\xCC\x8E\x77\x92\xE8\x94\xCD\x88\xCD\x82\xAA\x89\xE6\x91\x9C\x82\xA9\x82\xE7"
-    "\x82\xCD\x82\xDD\x8F\x6F\x82\xB5\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
-const std::string kNot256 =
-    "\x82\x51\x82\x54\x82\x55\x90\x46\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kNotBmp =
-    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// The messages' Shift_JIS bytes, after the file name.
+using testkit::shift_jis::kBroken;
+using testkit::shift_jis::kCutShort;
+using testkit::shift_jis::kOutsidePicture;
+using testkit::shift_jis::kNot256Colours;
+using testkit::shift_jis::kNotBmp;
 
 std::string with_chunk_replaced(const std::string& png, const std::string& type, const std::string& data) {
     std::vector<testkit::PngChunk> chunks = testkit::png_chunks(png);
@@ -364,13 +359,13 @@ TEST(PngRecords, EachFaultHasItsMessageInTheOrderOfTheChecks) {
     } cases[] = {
         {"image data with a wrong CRC", bad_idat_crc, "0 0 32 16", "p.png" + kBroken},
         {"an unknown filter type", bad_filter, "0 0 8 8", "p.png" + kBroken},
-        {"broken data, rectangle outside: the rectangle first", bad_idat_crc, "8 8 32 16", "p.png" + kOutside},
+        {"broken data, rectangle outside: the rectangle first", bad_idat_crc, "8 8 32 16", "p.png" + kOutsidePicture},
         {"broken data, no cells: nothing is decoded", bad_idat_crc, "0 0 0 0", ""},
         {"an invalid IHDR, rectangle outside: the header first", depth_3, "8 8 32 16", "p.png" + kBroken},
-        {"RGB, rectangle outside: the kind first", rgb, "8 8 32 16", kNot256},
-        {"RGB, no cells", rgb, "0 0 0 0", kNot256},
+        {"RGB, rectangle outside: the kind first", rgb, "8 8 32 16", kNot256Colours},
+        {"RGB, no cells", rgb, "0 0 0 0", kNot256Colours},
         {"cut in the image data", data_cut, "0 0 8 8", "p.png" + kCutShort},
-        {"cut in the image data, rectangle outside", data_cut, "0 16 8 8", "p.png" + kOutside},
+        {"cut in the image data, rectangle outside", data_cut, "0 16 8 8", "p.png" + kOutsidePicture},
         {"cut in PLTE, rectangle outside: the header first", header_cut, "0 16 8 8", "p.png" + kCutShort},
         {"100000 x 100000 pixels from a small file", bomb, "0 0 8 8", "p.png" + kCutShort},
         {"seven bytes of the signature", good.substr(0, 7), "0 0 8 8", "p.png" + kNotBmp},

@@ -11,14 +11,14 @@
 #include <sstream>
 #include <string>
 
-#include "messages.h"
 #include "real_world_kit.h"
 #include "testkit/bmp_writer.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
 
-using realworld::DecodedPicture;
+using testkit::DecodedPicture;
 
 enum class Outcome { kConverted, kNotBmp, kNot256Colours };
 
@@ -57,8 +57,8 @@ testkit::ToolRun convert(const testkit::ScratchDir& dir, const std::string& stor
 void expect_refusal(const testkit::ToolRun& run, const std::string& text, const std::string& stored_as,
                     Outcome outcome) {
     std::string message = outcome == Outcome::kNotBmp
-                              ? stored_as + " " + std::string(tileconv::kMsgNotBmp) + "\n"
-                              : std::string(tileconv::kMsgNot256Colours) + "\n";
+                              ? stored_as + testkit::shift_jis::kNotBmp + "\n"
+                              : testkit::shift_jis::kNot256Colours + "\n";
     EXPECT_EQ(run.output, message);
     EXPECT_EQ(text.find("pic"), std::string::npos) << "a refused record wrote a block";
 }
@@ -66,17 +66,17 @@ void expect_refusal(const testkit::ToolRun& run, const std::string& text, const 
 // The record's palette and cells in output.txt against the decoded picture.
 void expect_decoded_picture(const std::string& text, const DecodedPicture& picture,
                             const WholeCells& cells) {
-    std::vector<std::uint16_t> palette = realworld::array_values(text, "short pal_pic[]={");
+    std::vector<std::uint16_t> palette = testkit::array_values(text, "short pal_pic[]={");
     ASSERT_EQ(palette.size(), 16u);
     for (int i = 0; i < 16; ++i) {
-        EXPECT_EQ(palette[i], realworld::expected_colour_word(picture, i)) << "colour " << i;
+        EXPECT_EQ(palette[i], testkit::expected_colour_word(picture, i)) << "colour " << i;
     }
 
-    std::vector<std::uint16_t> map = realworld::array_values(text, "unsigned short pic[]={");
-    std::vector<std::uint16_t> patterns = realworld::array_values(text, "unsigned short PCG_DAT[]={");
-    long pattern_count = realworld::define_value(text, "MAX_PCG");
-    EXPECT_EQ(realworld::define_value(text, "W_pic"), cells.columns);
-    EXPECT_EQ(realworld::define_value(text, "H_pic"), cells.rows);
+    std::vector<std::uint16_t> map = testkit::array_values(text, "unsigned short pic[]={");
+    std::vector<std::uint16_t> patterns = testkit::array_values(text, "unsigned short PCG_DAT[]={");
+    long pattern_count = testkit::define_value(text, "MAX_PCG");
+    EXPECT_EQ(testkit::define_value(text, "W_pic"), cells.columns);
+    EXPECT_EQ(testkit::define_value(text, "H_pic"), cells.rows);
     ASSERT_EQ(map.size(), static_cast<std::size_t>(cells.columns * cells.rows));
     ASSERT_EQ(patterns.size(), static_cast<std::size_t>(pattern_count) * 16);
 
@@ -88,8 +88,8 @@ void expect_decoded_picture(const std::string& text, const DecodedPicture& pictu
         int cell_y = cells.y + 8 * (cell / cells.columns);
         for (int r = 0; r < 8; ++r) {
             for (int c = 0; c < 8; ++c) {
-                int expected = realworld::expected_nibble(picture, cell_x, cell_x + c, cell_y + r);
-                int got = realworld::cell_pixel(patterns, word, c, r);
+                int expected = testkit::expected_nibble(picture, cell_x, cell_x + c, cell_y + r);
+                int got = testkit::cell_pixel(patterns, word, c, r);
                 if (got != expected && ++mismatches <= 5) {
                     ADD_FAILURE() << "pixel (" << cell_x + c << ", " << cell_y + r << "): got "
                                   << got << ", expected " << expected;
@@ -111,9 +111,9 @@ struct EncoderRun {
 // Converts the file under the name `as` and checks the result: the reading's
 // palette and cells, or the refusal its outcome names.
 void convert_encoder_file(const EncoderFile& file, const std::string& as, EncoderRun& result) {
-    ASSERT_TRUE(realworld::read_decoded_picture(file.name, result.picture)) << file.name;
+    ASSERT_TRUE(testkit::read_decoded_picture(file.name, result.picture)) << file.name;
     result.cells = whole_cells(result.picture);
-    std::string bytes = file_bytes(realworld::encoder_file_path(file.name));
+    std::string bytes = file_bytes(testkit::encoder_file_path(file.name));
     ASSERT_FALSE(bytes.empty()) << file.name;
 
     testkit::ScratchDir dir;
@@ -125,7 +125,7 @@ void convert_encoder_file(const EncoderFile& file, const std::string& as, Encode
         return;
     }
     // A picture of more than 16 colours converts with one line that says so.
-    ASSERT_EQ(run.output, realworld::index_above_15_line(result.picture, as, result.cells.x, result.cells.y,
+    ASSERT_EQ(run.output, testkit::index_above_15_line(result.picture, as, result.cells.x, result.cells.y,
                                                          result.cells.columns, result.cells.rows))
         << "the record was not converted";
     expect_decoded_picture(result.text, result.picture, result.cells);
@@ -145,7 +145,7 @@ void expect_eight_bit_twin(const EncoderRun& result) {
     options.colours = picture.colour_table;
     testkit::ScratchDir twin_dir;
     testkit::ToolRun twin_run = convert(twin_dir, "pic.bmp", testkit::bmp_bytes(twin, options), result.cells);
-    EXPECT_EQ(twin_run.output, realworld::index_above_15_line(picture, "pic.bmp", result.cells.x,
+    EXPECT_EQ(twin_run.output, testkit::index_above_15_line(picture, "pic.bmp", result.cells.x,
                                                               result.cells.y, result.cells.columns,
                                                               result.cells.rows));
     EXPECT_EQ(result.text, twin_dir.read("output.txt"));

@@ -4,9 +4,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "messages.h"
+#include "testkit/message_bytes.h"
 
-namespace realworld {
+namespace testkit {
 
 std::string encoder_file_path(const std::string& name) {
     return std::string(REAL_ENCODER_DIR) + "/" + name;
@@ -45,9 +45,9 @@ std::string index_above_15_line(const DecodedPicture& picture, const std::string
                     int px = x + 8 * cell_column + i;
                     int py = y + 8 * cell_row + r;
                     if (picture.at(px, py) > 15) {
-                        return file_name + " " + std::string(tileconv::kMsgIndexAbove15) + " " +
+                        return file_name + testkit::shift_jis::kIndexAbove15 +
                                std::to_string(picture.at(px, py)) + " (" + std::to_string(px) + ", " +
-                               std::to_string(py) + ") " + std::string(tileconv::kMsgIndexAbove15After) + "\n";
+                               std::to_string(py) + ")" + testkit::shift_jis::kIndexAbove15After + "\n";
                     }
                 }
             }
@@ -117,4 +117,4 @@ int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t ma
     return (word >> kShift[source_column % 4]) & 0xF;
 }
 
-}  // namespace realworld
+}  // namespace testkit

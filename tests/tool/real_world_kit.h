@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace realworld {
+namespace testkit {
 
 // The folder of the files written by third-party encoders.
 std::string encoder_file_path(const std::string& name);
@@ -60,4 +60,4 @@ std::string index_above_15_line(const DecodedPicture& picture, const std::string
 int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t map_word, int column,
                int row);
 
-}  // namespace realworld
+}  // namespace testkit

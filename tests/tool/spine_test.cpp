@@ -10,6 +10,7 @@
 #include "testkit/bmp_writer.h"
 #include "testkit/png_writer.h"
 #include "testkit/expected_text.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -18,15 +19,12 @@ using testkit::Words;
 
 const std::string kBlankPoolBlock = testkit::pattern_block({{}});
 
-// Shift_JIS texts of the messages, after the file name.
-const std::string kNotFound = "\x82\xAA\x8C\xA9\x82\xC2\x82\xA9\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kCannotCreate = "\x82\xF0\x8D\xEC\x90\xAC\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1";
-const std::string kCannotWrite = "\x82\xC9\x8F\x91\x82\xAB\x8D\x9E\x82\xDF\x82\xDC\x82\xB9\x82\xF1";
-const std::string kNotBmp =
-    " \x82\xCD BMP file\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
-const std::string kTooManyPatterns =
-    "\x83\x70\x83\x5E\x81\x5B\x83\x93\x90\x94\x82\xAA\x8F\xE3\x8C\xC0\x82\xCC"
-    "16384\x82\xF0\x92\xB4\x82\xA6\x82\xDC\x82\xB5\x82\xBD";
+// The messages' Shift_JIS bytes, after the file name.
+using testkit::shift_jis::kNotFound;
+using testkit::shift_jis::kCannotCreate;
+using testkit::shift_jis::kCannotWrite;
+using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kTooManyPatterns;
 
 TEST(Run, EmptyJobListWritesOnlyTheBlankPattern) {
     for (const char* job : {"", " \r\n\t\n", "\x1A" "a.bmp 0 0 8 8 x"}) {

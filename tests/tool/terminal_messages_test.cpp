@@ -14,6 +14,7 @@
 #include <string>
 
 #include "testkit/bmp_writer.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -70,9 +71,8 @@ TEST(TerminalMessages, UnicodeOnlyOnATerminalWhoseLocaleSaysSo) {
 #else
     testkit::ScratchDir dir;
     dir.write("tilejob.txt", "gone.bmp 0 0 8 8 x\n");
-    const std::string shift_jis = "gone.bmp\x82\xaa\x8c\xa9\x82\xc2\x82\xa9\x82\xe8\x82\xdc\x82\xb9\x82\xf1\n";
-    const std::string utf8 = "gone.bmp\xe3\x81\x8c\xe8\xa6\x8b\xe3\x81\xa4\xe3\x81\x8b\xe3\x82\x8a\xe3\x81\xbe\xe3\x81\x9b"
-                             "\xe3\x82\x93\n";  // "が見つかりません"
+    const std::string shift_jis = "gone.bmp" + testkit::shift_jis::kNotFound + "\n";
+    const std::string utf8 = "gone.bmp" + testkit::utf8::kNotFound + "\n";
     struct Case {
         const char* locale;
         std::string expected;
@@ -105,8 +105,7 @@ TEST(TerminalMessages, AMessageAfterTheNameAndABlankKeepsItsLayoutInUnicode) {
     TerminalRun run = run_on_terminal(dir, "C.UTF-8");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
-              "bad.bmp \xe3\x81\xaf BMP file\xe3\x81\xa7\xe3\x81\xaf\xe3\x81\x82\xe3\x82\x8a\xe3\x81\xbe"
-              "\xe3\x81\x9b\xe3\x82\x93\n");  // "bad.bmp は BMP fileではありません"
+              "bad.bmp" + testkit::utf8::kNotBmp + "\n");
 #endif
 }
 
@@ -121,9 +120,7 @@ TEST(TerminalMessages, APixelAbove15IsToldWithItsNumbersInUnicode) {
     dir.write("tilejob.txt", "p.bmp 0 0 8 8 x\n");
     TerminalRun run = run_on_terminal(dir, "C.UTF-8");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "p.bmp \xe3\x81\xae\xe8\x89\xb2\xe7\x95\xaa\xe5\x8f\xb7 16 (3, 5) \xe3\x81\xaf"
-                          "\xef\xbc\x91\xef\xbc\x96\xe8\x89\xb2\xe3\x82\x92\xe8\xb6\x85\xe3\x81\x88\xe3\x81\xa6"
-                          "\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x99\n");  // "p.bmp の色番号 16 (3, 5) は１６色を超えています"
+    EXPECT_EQ(run.output, "p.bmp" + testkit::utf8::kIndexAbove15 + "16 (3, 5)" + testkit::utf8::kIndexAbove15After + "\n");
 #endif
 }
 

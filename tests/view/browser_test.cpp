@@ -39,7 +39,7 @@ using testkit::ScratchDir;
 constexpr int kWindowWidth = 1100;
 constexpr int kWindowHeight = 2200;
 
-using viewkit::contains;
+using testkit::contains;
 
 std::string shell_word(const std::string& text) {
     std::string word = "'";
@@ -134,8 +134,8 @@ TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
         {0, 0, "empty", "", "empty"},
     };
     ScratchDir dir;
-    testkit::Picture source = viewkit::mirrored_cells_picture();
-    dir.write("pic.bmp", viewkit::mirrored_cells_bmp());
+    testkit::Picture source = testkit::mirrored_cells_picture();
+    dir.write("pic.bmp", testkit::mirrored_cells_bmp());
     dir.write("tilejob.txt",
               "pic.bmp 0 0 32 16 scene\n"
               "pic.bmp 8 0 16 16 a<b>&\"c'\n"
@@ -148,7 +148,7 @@ TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
     ASSERT_FALSE(parse_error.failed()) << parse_error.detail;
     ASSERT_EQ(document.records.size(), 4u);
 
-    viewkit::ViewRun drawn = viewkit::run_tileview(dir, {"--html", "--out", "page"});
+    testkit::ViewRun drawn = testkit::run_tileview(dir, {"--html", "--out", "page"});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     std::string page = dir.read("page/index.html");
     std::string probe = page;
@@ -179,7 +179,7 @@ TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
     // one mirrored left-right, and it can take the focus.
     EXPECT_TRUE(contains(dom, "<span tabindex=\"0\" title=\"0x4001: pattern 1 left-right\"></span>")) << dom;
 
-    viewkit::RgbPicture shot = viewkit::read_rgb_png(dir.read("page/shot.png"));
+    testkit::RgbPicture shot = testkit::read_rgb_png(dir.read("page/shot.png"));
     ASSERT_EQ(shot.width, kWindowWidth);
     ASSERT_EQ(shot.height, kWindowHeight);
     std::map<std::string, Box> boxes = picture_boxes(dir.read("page/probe-dom.html"));
@@ -236,7 +236,7 @@ constexpr const char* kTileProbe =
 // tileview --html into page/, then in the browser: a screenshot (shot.png),
 // the DOM (dom.html) and the DOM of a copy with kTileProbe (probe-dom.html).
 void draw_pairs_page(const ScratchDir& dir) {
-    viewkit::ViewRun drawn = viewkit::run_tileview(dir, {"--html", "--out", "page"});
+    testkit::ViewRun drawn = testkit::run_tileview(dir, {"--html", "--out", "page"});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     std::string probe = dir.read("page/index.html");
     probe.insert(probe.rfind("</body>"), kTileProbe);
@@ -254,7 +254,7 @@ void draw_pairs_page(const ScratchDir& dir) {
 // second turned, pixel for pixel in the first record's colours, with exactly
 // the differing pixels marked on both. `pairs_seen`: the pairs listed.
 void expect_pairs_drawn(const ScratchDir& dir, const tileview::ViewDocument& document, int& pairs_seen) {
-    viewkit::RgbPicture shot = viewkit::read_rgb_png(dir.read("page/shot.png"));
+    testkit::RgbPicture shot = testkit::read_rgb_png(dir.read("page/shot.png"));
     ASSERT_EQ(shot.width, kWindowWidth);
     ASSERT_EQ(shot.height, kWindowHeight);
     auto colour = [&](int index) {
@@ -322,8 +322,8 @@ TEST(TileviewBrowser, NearlyTheSameShowsThePlantedPairsMarked) {
         GTEST_SKIP() << reason;
     }
     ScratchDir dir;
-    dir.write("near.bmp", viewkit::near_cells_bmp());
-    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    dir.write("near.bmp", testkit::near_cells_bmp());
+    dir.write("tilejob.txt", testkit::kNearCellsJob);
     testkit::ToolRun converted = testkit::run_tileconv(dir);
     ASSERT_EQ(converted.status, 0) << converted.output;
     tileview::ViewDocument document;

@@ -147,7 +147,7 @@ TEST(Draw, WritesABottomUpSixteenColourBmp) {
     tileview::Failure written = tileview::write_record_bmp(path, record, patterns);
     ASSERT_FALSE(written.failed()) << written.detail;
 
-    viewkit::DrawnPicture picture = viewkit::read_drawn_bmp(dir.read("hero.bmp"));
+    testkit::DrawnPicture picture = testkit::read_drawn_bmp(dir.read("hero.bmp"));
     ASSERT_EQ(picture.problem, "");
     ASSERT_EQ(picture.width, 8);
     ASSERT_EQ(picture.height, 16);

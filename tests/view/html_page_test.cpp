@@ -12,7 +12,7 @@
 
 namespace {
 
-using viewkit::contains;
+using testkit::contains;
 
 TEST(HtmlPage, EscapesMarkupQuotesAndControlCharacters) {
     const std::pair<std::string, std::string> cases[] = {

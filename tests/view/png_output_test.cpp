@@ -14,14 +14,14 @@
 namespace {
 
 using testkit::ScratchDir;
-using viewkit::run_tileview;
+using testkit::run_tileview;
 
-using viewkit::contains;
+using testkit::contains;
 
-using viewkit::files_in;
+using testkit::files_in;
 
 void convert(const ScratchDir& dir, const std::string& job) {
-    dir.write("pic.bmp", viewkit::mirrored_cells_bmp());
+    dir.write("pic.bmp", testkit::mirrored_cells_bmp());
     dir.write("tilejob.txt", job);
     testkit::ToolRun run = testkit::run_tileconv(dir);
     ASSERT_EQ(run.status, 0) << run.output;
@@ -36,13 +36,13 @@ TEST(TileviewPng, PngPicturesEqualTheBmpPictures) {
             "pic.bmp 8 0 16 16 a/b\n"
             "pic.bmp 3 5 24 8 shifted\n"
             "pic.bmp 0 0 0 8 empty\n");
-    viewkit::ViewRun bmp = run_tileview(dir, {"--out", "bmp"});
+    testkit::ViewRun bmp = run_tileview(dir, {"--out", "bmp"});
     ASSERT_EQ(bmp.status, 0) << bmp.err;
-    viewkit::ViewRun png = run_tileview(dir, {"--png", "--out", "png"});
+    testkit::ViewRun png = run_tileview(dir, {"--png", "--out", "png"});
     ASSERT_EQ(png.status, 0) << png.err;
     EXPECT_TRUE(contains(png.err, "is not usable as a file name; drawn to a_b.png"))
         << png.err;
-    viewkit::ViewRun html = run_tileview(dir, {"--out=html", "--html"});
+    testkit::ViewRun html = run_tileview(dir, {"--out=html", "--html"});
     ASSERT_EQ(html.status, 0) << html.err;
 
     const std::vector<std::string> stems = {"scene", "a_b", "shifted", "patterns"};
@@ -51,8 +51,8 @@ TEST(TileviewPng, PngPicturesEqualTheBmpPictures) {
     EXPECT_EQ(files_in(dir.path / "html"),
               (std::vector<std::string>{"a_b.png", "index.html", "patterns.png", "scene.png", "shifted.png"}));
     for (const std::string& stem : stems) {
-        viewkit::DrawnPicture want = viewkit::read_drawn_bmp(dir.read("bmp/" + stem + ".bmp"));
-        viewkit::DrawnPicture got = viewkit::read_drawn_png(dir.read("png/" + stem + ".png"));
+        testkit::DrawnPicture want = testkit::read_drawn_bmp(dir.read("bmp/" + stem + ".bmp"));
+        testkit::DrawnPicture got = testkit::read_drawn_png(dir.read("png/" + stem + ".png"));
         ASSERT_EQ(want.problem, "") << stem;
         ASSERT_EQ(got.problem, "") << stem;
         EXPECT_EQ(got.width, want.width) << stem;
@@ -62,7 +62,7 @@ TEST(TileviewPng, PngPicturesEqualTheBmpPictures) {
         EXPECT_EQ(dir.read("html/" + stem + ".png"), dir.read("png/" + stem + ".png")) << stem;
     }
     // The drawing is not trivially blank: the scene holds every cell.
-    viewkit::DrawnPicture scene = viewkit::read_drawn_png(dir.read("png/scene.png"));
+    testkit::DrawnPicture scene = testkit::read_drawn_png(dir.read("png/scene.png"));
     EXPECT_EQ(scene.at(0, 0), 1);
     EXPECT_EQ(scene.at(15, 0), 1);  // the left-right copy's top-right pixel
     EXPECT_EQ(scene.colours[15], 0xFF0099u);
@@ -94,7 +94,7 @@ TEST(TileviewPng, UnwritablePictureOrPageFails) {
         ScratchDir dir;
         convert(dir, "pic.bmp 0 0 32 16 scene\npic.bmp 0 0 8 8 hero\n");
         std::filesystem::create_directories(dir.path / "v" / c.blocked);
-        viewkit::ViewRun run = run_tileview(dir, {"--html", "--out", "v"});
+        testkit::ViewRun run = run_tileview(dir, {"--html", "--out", "v"});
         EXPECT_EQ(run.status, 1) << c.blocked;
         EXPECT_TRUE(contains(run.err, c.message)) << run.err;
         EXPECT_EQ(files_in(dir.path / "v"), c.files) << c.blocked;

@@ -252,14 +252,14 @@ void round_trip(std::uint32_t seed, Totals& totals) {
     ASSERT_NO_FATAL_FAILURE(convert(first, job_text));
     std::string output = first.read("output.txt");
 
-    viewkit::ViewRun view = viewkit::run_tileview(first, {"--out", "drawn"});
+    testkit::ViewRun view = testkit::run_tileview(first, {"--out", "drawn"});
     ASSERT_EQ(view.status, 0) << view.err;
     ASSERT_EQ(view.err, "");
 
     // 1. Every drawn record is its rectangle's cells.
     for (const Record& r : job.records) {
         SCOPED_TRACE(r.name);
-        viewkit::DrawnPicture drawn = viewkit::read_drawn_bmp(first.read("drawn/" + r.name + ".bmp"));
+        testkit::DrawnPicture drawn = testkit::read_drawn_bmp(first.read("drawn/" + r.name + ".bmp"));
         ASSERT_EQ(drawn.problem, "");
         ASSERT_EQ(drawn.width, 8 * r.columns());
         ASSERT_EQ(drawn.height, 8 * r.rows());
@@ -276,7 +276,7 @@ void round_trip(std::uint32_t seed, Totals& totals) {
     }
 
     // 2. The drawings, BMP and PNG files, convert to the same text.
-    viewkit::ViewRun png_view = viewkit::run_tileview(first, {"--png", "--out", "drawn_png"});
+    testkit::ViewRun png_view = testkit::run_tileview(first, {"--png", "--out", "drawn_png"});
     ASSERT_EQ(png_view.status, 0) << png_view.err;
     for (const char* drawn : {"drawn/%.bmp", "drawn_png/%.png"}) {
         SCOPED_TRACE(drawn);
@@ -297,7 +297,7 @@ void round_trip(std::uint32_t seed, Totals& totals) {
     tileview::ViewDocument document;
     tileview::Failure error = tileview::parse_output_text(output, document);
     ASSERT_FALSE(error.failed()) << error.line << ": " << error.detail;
-    viewkit::DrawnPicture sheet_picture = viewkit::read_drawn_bmp(first.read("drawn/patterns.bmp"));
+    testkit::DrawnPicture sheet_picture = testkit::read_drawn_bmp(first.read("drawn/patterns.bmp"));
     ASSERT_EQ(sheet_picture.problem, "");
     std::vector<std::uint32_t> sheet_colours(sheet_picture.colours.begin(), sheet_picture.colours.end());
     EXPECT_EQ(sheet_colours, widened_colours(job.bmp_options[0].colours));

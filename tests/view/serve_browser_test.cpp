@@ -29,14 +29,14 @@ const char* no_browser() {
 // The mirrored-cells picture with one pixel of its last top cell changed:
 // that cell is a pattern of its own now.
 std::string changed_picture_bmp() {
-    testkit::Picture picture = viewkit::mirrored_cells_picture();
+    testkit::Picture picture = testkit::mirrored_cells_picture();
     picture.at(27, 3) = static_cast<std::uint8_t>((picture.at(27, 3) + 5) % 16);
     return testkit::bmp_bytes(picture, testkit::BmpOptions{});
 }
 
 // The mirrored-cells picture with index 16 at (2, 1), in the first cell.
 std::string picture_with_index_above_15() {
-    testkit::Picture picture = viewkit::mirrored_cells_picture();
+    testkit::Picture picture = testkit::mirrored_cells_picture();
     picture.at(2, 1) = 16;
     return testkit::bmp_bytes(picture, testkit::BmpOptions{});
 }
@@ -76,21 +76,21 @@ constexpr const char* kMap = "(document.querySelector('#record-1 .grid')||{datas
 
 struct LivePage {
     ScratchDir dir;
-    std::unique_ptr<servekit::ServedView> view;
-    std::unique_ptr<servekit::Browser> browser;
+    std::unique_ptr<testkit::ServedView> view;
+    std::unique_ptr<testkit::Browser> browser;
 
     // Serves the converted job and opens the page, scrolled down a little,
     // with a mark in its window.
     void open(const std::vector<std::string>& arguments) {
-        dir.write("pic.bmp", viewkit::mirrored_cells_bmp());
+        dir.write("pic.bmp", testkit::mirrored_cells_bmp());
         dir.write("tilejob.txt", kJob);
         ASSERT_EQ(testkit::run_tileconv(dir).status, 0);
-        view = std::make_unique<servekit::ServedView>(dir, arguments);
+        view = std::make_unique<testkit::ServedView>(dir, arguments);
         ASSERT_NE(view->port(), 0) << view->error_text();
-        browser = std::make_unique<servekit::Browser>(TILEVIEW_CHROMIUM);
+        browser = std::make_unique<testkit::Browser>(TILEVIEW_CHROMIUM);
         ASSERT_TRUE(browser->open("http://127.0.0.1:" + std::to_string(view->port()) + "/")) << browser->log();
         ASSERT_TRUE(browser->wait_for(std::string(kTotals) + ".indexOf(" +
-                                      servekit::json_string(totals_line(converted(viewkit::mirrored_cells_bmp()))) +
+                                      testkit::json_string(totals_line(converted(testkit::mirrored_cells_bmp()))) +
                                       ")>=0"))
             << browser->evaluate("document.documentElement.outerHTML.slice(0,2000)") << browser->log();
         ASSERT_TRUE(browser->wait_for("document.readyState==='complete'"));
@@ -116,10 +116,10 @@ TEST(TileviewServeBrowser, ThePageFollowsOutputTxtWithoutAReload) {
     std::string good = live.dir.read("output.txt");
     live.dir.write("output.txt", new_text);
     EXPECT_TRUE(live.browser->wait_for(std::string(kTotals) + ".indexOf(" +
-                                       servekit::json_string(totals_line(changed)) + ")>=0"))
+                                       testkit::json_string(totals_line(changed)) + ")>=0"))
         << live.browser->evaluate(kTotals);
     EXPECT_TRUE(live.browser->wait_for(std::string(kMap) + "===" +
-                                       servekit::json_string(map_words(changed.records[0]))))
+                                       testkit::json_string(map_words(changed.records[0]))))
         << live.browser->evaluate(kMap);
     EXPECT_TRUE(live.browser->wait_for("document.querySelector('#record-1 img').complete && "
                                        "document.querySelector('#record-1 img').naturalWidth===32"));
@@ -140,7 +140,7 @@ TEST(TileviewServeBrowser, ThePageFollowsOutputTxtWithoutAReload) {
     live.dir.write("output.txt", good);
     EXPECT_TRUE(live.browser->wait_for("!document.querySelector('#problem')"));
     EXPECT_TRUE(live.browser->wait_for(std::string(kMap) + "===" +
-                                       servekit::json_string(map_words(converted(viewkit::mirrored_cells_bmp()).records[0]))));
+                                       testkit::json_string(map_words(converted(testkit::mirrored_cells_bmp()).records[0]))));
     live.expect_not_reloaded();
     EXPECT_EQ(live.view->interrupt(), 0);
 }
@@ -160,10 +160,10 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
     tileview::ViewDocument changed = converted(changed_picture_bmp());
     live.dir.write("pic.bmp", changed_picture_bmp());
     EXPECT_TRUE(live.browser->wait_for(std::string(kTotals) + ".indexOf(" +
-                                       servekit::json_string(totals_line(changed)) + ")>=0"))
+                                       testkit::json_string(totals_line(changed)) + ")>=0"))
         << live.browser->evaluate(kTotals);
     EXPECT_TRUE(live.browser->wait_for(std::string(kMap) + "===" +
-                                       servekit::json_string(map_words(changed.records[0]))));
+                                       testkit::json_string(map_words(changed.records[0]))));
     EXPECT_EQ(live.browser->evaluate("document.querySelector('#converter .status').dataset.status"), "0");
     live.expect_not_reloaded();
 
@@ -181,7 +181,7 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
         live.dir.write("pic.bmp", c.bytes);
         EXPECT_TRUE(live.browser->wait_for("(document.querySelector('#converter .messages')||{textContent:''})"
                                            ".textContent.indexOf(" +
-                                           servekit::json_string(c.message) + ")>=0"))
+                                           testkit::json_string(c.message) + ")>=0"))
             << c.what << ": " << live.browser->evaluate("document.querySelector('#converter').textContent");
         live.expect_not_reloaded();
         // Put the good picture back before the next case.

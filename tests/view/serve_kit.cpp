@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-namespace servekit {
+namespace testkit {
 
 namespace {
 
@@ -479,4 +479,4 @@ bool Browser::wait_for(const std::string& condition, std::chrono::seconds most) 
     return false;
 }
 
-}  // namespace servekit
+}  // namespace testkit

@@ -12,7 +12,7 @@
 
 #include "testkit/run_tool.h"
 
-namespace servekit {
+namespace testkit {
 
 using namespace std::chrono_literals;
 
@@ -107,4 +107,4 @@ private:
 // A JSON string literal of the text.
 std::string json_string(const std::string& text);
 
-}  // namespace servekit
+}  // namespace testkit

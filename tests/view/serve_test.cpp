@@ -14,25 +14,25 @@
 namespace {
 
 using namespace std::chrono_literals;
-using servekit::get;
-using servekit::status_of;
+using testkit::get;
+using testkit::status_of;
 using testkit::ScratchDir;
-using viewkit::contains;
+using testkit::contains;
 
 constexpr const char* kJob = "pic.bmp 0 0 32 16 scene\n";
 
 // A folder with a converted job, served.
 struct Served {
     ScratchDir dir;
-    std::unique_ptr<servekit::ServedView> view;
+    std::unique_ptr<testkit::ServedView> view;
     int port = 0;
 
     explicit Served(const std::vector<std::string>& arguments = {}) {
-        dir.write("pic.bmp", viewkit::mirrored_cells_bmp());
+        dir.write("pic.bmp", testkit::mirrored_cells_bmp());
         dir.write("tilejob.txt", kJob);
         testkit::ToolRun converted = testkit::run_tileconv(dir);
         EXPECT_EQ(converted.status, 0) << converted.output;
-        view = std::make_unique<servekit::ServedView>(dir, arguments);
+        view = std::make_unique<testkit::ServedView>(dir, arguments);
         port = view->port();
     }
 
@@ -49,7 +49,7 @@ struct Served {
 TEST(TileviewServe, ServesThePageAndItsPicturesFromMemory) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
-    std::vector<std::string> before = viewkit::files_in(served.dir.path);
+    std::vector<std::string> before = testkit::files_in(served.dir.path);
     std::string page = get(served.port, "/");
     ASSERT_EQ(status_of(page), 200);
     EXPECT_TRUE(contains(page, "Content-Type: text/html; charset=utf-8"));
@@ -60,12 +60,12 @@ TEST(TileviewServe, ServesThePageAndItsPicturesFromMemory) {
         std::string answer = get(served.port, picture);
         ASSERT_EQ(status_of(answer), 200) << picture;
         std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
-        viewkit::DrawnPicture drawn = viewkit::read_drawn_png(body);
+        testkit::DrawnPicture drawn = testkit::read_drawn_png(body);
         EXPECT_EQ(drawn.problem, "") << picture;
     }
     std::string scene = get(served.port, "/scene.png");
-    EXPECT_EQ(viewkit::read_drawn_png(scene.substr(scene.find("\r\n\r\n") + 4)).width, 32);
-    EXPECT_EQ(viewkit::files_in(served.dir.path), before) << "the server wrote into the folder";
+    EXPECT_EQ(testkit::read_drawn_png(scene.substr(scene.find("\r\n\r\n") + 4)).width, 32);
+    EXPECT_EQ(testkit::files_in(served.dir.path), before) << "the server wrote into the folder";
     EXPECT_TRUE(contains(served.view->error_text(), "http://127.0.0.1:" + std::to_string(served.port) + "/"));
 }
 
@@ -93,7 +93,7 @@ TEST(TileviewServe, RefusesEveryHostButThisServersOwn) {
         {"Host: [::1]:" + port, 200},
     };
     for (const auto& c : cases) {
-        std::string answer = servekit::exchange(
+        std::string answer = testkit::exchange(
             served.port, "GET / HTTP/1.1\r\n" + c.host_line + (c.host_line.empty() ? "" : "\r\n") +
                              "Connection: close\r\n\r\n");
         EXPECT_EQ(status_of(answer), c.status) << c.host_line << "\n" << answer.substr(0, 200);
@@ -109,7 +109,7 @@ TEST(TileviewServe, RefusesEveryHostButThisServersOwn) {
 TEST(TileviewServe, ServesOnlyThePagesOwnPaths) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
-    std::vector<std::string> before = viewkit::files_in(served.dir.path);
+    std::vector<std::string> before = testkit::files_in(served.dir.path);
     const std::string targets[] = {
         "/../tilejob.txt",
         "/%2e%2e/tilejob.txt",
@@ -153,11 +153,11 @@ TEST(TileviewServe, ServesOnlyThePagesOwnPaths) {
     for (const auto& m : methods) {
         std::string request = m.request;
         request.replace(request.find("%s"), 2, served.host());
-        std::string answer = servekit::exchange(served.port, request);
+        std::string answer = testkit::exchange(served.port, request);
         EXPECT_EQ(status_of(answer), m.status) << request;
     }
     EXPECT_EQ(served.dir.read("tilejob.txt"), job_text);
-    EXPECT_EQ(viewkit::files_in(served.dir.path), before) << "a request reached the folder";
+    EXPECT_EQ(testkit::files_in(served.dir.path), before) << "a request reached the folder";
     served.still_serves();
 }
 
@@ -185,7 +185,7 @@ TEST(TileviewServe, AnswersMalformedAndOversizedRequestsAndGoesOn) {
         {"an address of 20 KB", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
     };
     for (const auto& c : cases) {
-        std::string answer = servekit::exchange(served.port, c.request);
+        std::string answer = testkit::exchange(served.port, c.request);
         EXPECT_EQ(status_of(answer), c.status) << c.what << ": " << answer.substr(0, 120);
         served.still_serves();
     }
@@ -194,7 +194,7 @@ TEST(TileviewServe, AnswersMalformedAndOversizedRequestsAndGoesOn) {
 TEST(TileviewServe, ASilentClientIsLetGoWhileOthersAreServed) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
-    std::thread silent([&] { EXPECT_TRUE(servekit::server_closes_a_silent_connection(served.port)); });
+    std::thread silent([&] { EXPECT_TRUE(testkit::server_closes_a_silent_connection(served.port)); });
     served.still_serves();
     silent.join();
     served.still_serves();
@@ -207,13 +207,13 @@ TEST(TileviewServe, FiftyPagesAtOnceAndAgainAfterTheyGoAway) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
     for (int round = 0; round < 2; ++round) {
-        std::vector<std::unique_ptr<servekit::EventStream>> streams(50);
+        std::vector<std::unique_ptr<testkit::EventStream>> streams(50);
         std::vector<int> statuses(50, 0);
         std::vector<std::thread> pages;
         for (int i = 0; i < 50; ++i) {
             pages.emplace_back([&, i] {
                 statuses[i] = status_of(get(served.port, "/"));
-                streams[i] = std::make_unique<servekit::EventStream>(served.port);
+                streams[i] = std::make_unique<testkit::EventStream>(served.port);
             });
         }
         for (std::thread& page : pages) {
@@ -231,9 +231,9 @@ TEST(TileviewServe, FiftyPagesAtOnceAndAgainAfterTheyGoAway) {
 TEST(TileviewServe, CtrlCEndsItWithStatusZeroWhilePagesAreOpen) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
-    servekit::EventStream stream(served.port);
+    testkit::EventStream stream(served.port);
     ASSERT_TRUE(stream.has_event());
-    std::thread silent([&] { servekit::server_closes_a_silent_connection(served.port); });
+    std::thread silent([&] { testkit::server_closes_a_silent_connection(served.port); });
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(served.view->interrupt(), 0) << served.view->error_text();
     silent.join();
@@ -244,7 +244,7 @@ TEST(TileviewServe, CtrlCEndsItWithStatusZeroWhilePagesAreOpen) {
 TEST(TileviewServe, ATakenPortIsReportedWithStatusOne) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
-    viewkit::ViewRun second = viewkit::run_tileview(served.dir, {"--serve=" + std::to_string(served.port)});
+    testkit::ViewRun second = testkit::run_tileview(served.dir, {"--serve=" + std::to_string(served.port)});
     EXPECT_EQ(second.status, 1);
     EXPECT_TRUE(contains(second.err, "cannot listen at 127.0.0.1:" + std::to_string(served.port))) << second.err;
     served.still_serves();
@@ -257,10 +257,10 @@ TEST(TileviewServe, CommandLinesItDoesNotTake) {
         {"--serve", "--png"}, {"--serve", "--html"}, {"--serve", "--out", "x"}, {"--serve", "--similar"},
     };
     for (const auto& arguments : cases) {
-        viewkit::ViewRun run = viewkit::run_tileview(dir, arguments);
+        testkit::ViewRun run = testkit::run_tileview(dir, arguments);
         EXPECT_EQ(run.status, 2) << arguments.front() << " " << arguments.back() << ": " << run.err;
     }
-    EXPECT_EQ(viewkit::files_in(dir.path), std::vector<std::string>{});
+    EXPECT_EQ(testkit::files_in(dir.path), std::vector<std::string>{});
 }
 
 // The live side without a browser: each new state is announced on the event
@@ -269,7 +269,7 @@ TEST(TileviewServe, CommandLinesItDoesNotTake) {
 TEST(TileviewServe, AnnouncesEachStateAndShowsWhyAFileDoesNotRead) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
-    servekit::EventStream stream(served.port);
+    testkit::EventStream stream(served.port);
     ASSERT_TRUE(stream.has_event());
     std::string good = served.dir.read("output.txt");
 

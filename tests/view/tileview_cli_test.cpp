@@ -18,11 +18,11 @@
 namespace {
 
 using testkit::ScratchDir;
-using viewkit::run_tileview;
+using testkit::run_tileview;
 
-using viewkit::contains;
+using testkit::contains;
 
-using viewkit::files_in;
+using testkit::files_in;
 
 // A job over one 16 x 8 picture, converted by the real tileconv.
 void convert_job(const ScratchDir& dir, const std::string& job) {
@@ -38,7 +38,7 @@ void convert_job(const ScratchDir& dir, const std::string& job) {
 
 TEST(TileviewCli, HelpAndBadCommandLines) {
     ScratchDir dir;
-    viewkit::ViewRun help = run_tileview(dir, {"--help"});
+    testkit::ViewRun help = run_tileview(dir, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "Usage: tileview [--out DIR] [FILE]")) << help.out;
     EXPECT_EQ(help.err, "");
@@ -54,7 +54,7 @@ TEST(TileviewCli, HelpAndBadCommandLines) {
         {{"--out="}, "empty"},
     };
     for (const Case& c : cases) {
-        viewkit::ViewRun run = run_tileview(dir, c.arguments);
+        testkit::ViewRun run = run_tileview(dir, c.arguments);
         EXPECT_EQ(run.status, 2) << c.fragment;
         EXPECT_TRUE(contains(run.err, c.fragment)) << run.err;
         EXPECT_EQ(run.out, "");
@@ -64,19 +64,19 @@ TEST(TileviewCli, HelpAndBadCommandLines) {
 
 TEST(TileviewCli, UnreadableOrMalformedInputWritesNothing) {
     ScratchDir dir;
-    viewkit::ViewRun missing = run_tileview(dir, {});
+    testkit::ViewRun missing = run_tileview(dir, {});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(contains(missing.err, "tileview: cannot open output.txt")) << missing.err;
 
     dir.write("output.txt", "short pal_x[]={\r\n\t0x0000,\r\n");
-    viewkit::ViewRun malformed = run_tileview(dir, {});
+    testkit::ViewRun malformed = run_tileview(dir, {});
     EXPECT_EQ(malformed.status, 1);
     EXPECT_TRUE(contains(malformed.err, "tileview: output.txt:2: column 2:")) << malformed.err;
     EXPECT_EQ(files_in(dir.path), std::vector<std::string>{"output.txt"});
 
     // --out naming a file, not a directory.
     convert_job(dir, "pic.bmp 0 0 16 8 hero\n");
-    viewkit::ViewRun blocked = run_tileview(dir, {"--out", "pic.bmp"});
+    testkit::ViewRun blocked = run_tileview(dir, {"--out", "pic.bmp"});
     EXPECT_EQ(blocked.status, 1);
     EXPECT_TRUE(contains(blocked.err, "cannot create directory pic.bmp")) << blocked.err;
 }
@@ -85,12 +85,12 @@ TEST(TileviewCli, WritesIntoTheGivenDirectory) {
     ScratchDir dir;
     convert_job(dir, "pic.bmp 0 0 16 8 hero\n");
     std::filesystem::rename(dir.path / "output.txt", dir.path / "run1.txt");
-    viewkit::ViewRun run = run_tileview(dir, {"--out", "views/one", "run1.txt"});
+    testkit::ViewRun run = run_tileview(dir, {"--out", "views/one", "run1.txt"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(files_in(dir.path / "views" / "one"), (std::vector<std::string>{"hero.bmp", "patterns.bmp"}));
-    viewkit::DrawnPicture hero = viewkit::read_drawn_bmp(dir.read("views/one/hero.bmp"));
+    testkit::DrawnPicture hero = testkit::read_drawn_bmp(dir.read("views/one/hero.bmp"));
     ASSERT_EQ(hero.problem, "");
     EXPECT_EQ(hero.width, 16);
     EXPECT_EQ(hero.height, 8);
@@ -108,7 +108,7 @@ TEST(TileviewCli, RecordsGetSafeDistinctFileNamesAndNotes) {
                 "pic.bmp 0 0 16 8 HERO\n"
                 "pic.bmp 0 0 16 0 empty\n"
                 "pic.bmp 0 0 16 8 ..\n");
-    viewkit::ViewRun run = run_tileview(dir, {"--out", "v"});
+    testkit::ViewRun run = run_tileview(dir, {"--out", "v"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(files_in(dir.path / "v"), (std::vector<std::string>{"HERO_2.bmp", "__.bmp", "a_b.bmp", "hero.bmp",
                                                                   "patterns.bmp", "patterns_2.bmp"}));
@@ -132,7 +132,7 @@ TEST(TileviewCli, EmptyNameAndNoRecords) {
     ScratchDir dir;
     convert_job(dir, "pic.bmp 0 0 8 8");
     ASSERT_TRUE(contains(dir.read("output.txt"), "short pal_[]={"));
-    viewkit::ViewRun run = run_tileview(dir, {"--out", "v"});
+    testkit::ViewRun run = run_tileview(dir, {"--out", "v"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(contains(run.err, "record \"\" (line 1) is not usable as a file name; drawn to unnamed.bmp"))
         << run.err;
@@ -140,10 +140,10 @@ TEST(TileviewCli, EmptyNameAndNoRecords) {
 
     ScratchDir empty;
     convert_job(empty, "");
-    viewkit::ViewRun sheet_only = run_tileview(empty, {});
+    testkit::ViewRun sheet_only = run_tileview(empty, {});
     ASSERT_EQ(sheet_only.status, 0) << sheet_only.err;
     EXPECT_EQ(sheet_only.err, "");
-    viewkit::DrawnPicture sheet = viewkit::read_drawn_bmp(empty.read("patterns.bmp"));
+    testkit::DrawnPicture sheet = testkit::read_drawn_bmp(empty.read("patterns.bmp"));
     ASSERT_EQ(sheet.problem, "");
     EXPECT_EQ(sheet.width, 128);
     EXPECT_EQ(sheet.height, 8);
@@ -158,8 +158,8 @@ TEST(TileviewCli, EmptyNameAndNoRecords) {
 // apart is past the largest K.
 TEST(TileviewCli, SimilarPrintsThePairsAndDrawsNothing) {
     ScratchDir dir;
-    dir.write("near.bmp", testkit::bmp_bytes(viewkit::near_cells_picture()));
-    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    dir.write("near.bmp", testkit::bmp_bytes(testkit::near_cells_picture()));
+    dir.write("tilejob.txt", testkit::kNearCellsJob);
     testkit::ToolRun converted = testkit::run_tileconv(dir);
     ASSERT_EQ(converted.status, 0) << converted.output;
     const std::vector<std::string> before = files_in(dir.path);
@@ -173,13 +173,13 @@ TEST(TileviewCli, SimilarPrintsThePairsAndDrawsNothing) {
         {{"--", "output.txt", "--similar=8"}, nullptr},  // after --, a second file name
     };
     for (const auto& [arguments, lines] : cases) {
-        viewkit::ViewRun run = run_tileview(dir, arguments);
+        testkit::ViewRun run = run_tileview(dir, arguments);
         if (lines == nullptr) {
             EXPECT_EQ(run.status, 2) << arguments.back();
             continue;
         }
         EXPECT_EQ(run.status, 0) << arguments[0] << "\n" << run.err;
-        EXPECT_EQ(run.out, viewkit::as_text_output(lines)) << arguments[0];
+        EXPECT_EQ(run.out, testkit::as_text_output(lines)) << arguments[0];
         EXPECT_EQ(run.err, "") << arguments[0];
     }
     EXPECT_EQ(files_in(dir.path), before);
@@ -194,18 +194,18 @@ TEST(TileviewCli, SimilarPrintsThePairsAndDrawsNothing) {
         {{"--similar", "--out", "v"}, "--similar prints pairs and draws nothing"},
     };
     for (const auto& [arguments, fragment] : refused) {
-        viewkit::ViewRun run = run_tileview(dir, arguments);
+        testkit::ViewRun run = run_tileview(dir, arguments);
         EXPECT_EQ(run.status, 2) << fragment;
         EXPECT_TRUE(contains(run.err, fragment)) << run.err;
         EXPECT_EQ(run.out, "");
     }
 
-    viewkit::ViewRun missing = run_tileview(dir, {"--similar", "run1.txt"});
+    testkit::ViewRun missing = run_tileview(dir, {"--similar", "run1.txt"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_TRUE(contains(missing.err, "tileview: cannot open run1.txt")) << missing.err;
     EXPECT_EQ(missing.out, "");
     dir.write("output.txt", "short pal_x[]={\r\n\t0x0000,\r\n");
-    viewkit::ViewRun malformed = run_tileview(dir, {"--similar=8"});
+    testkit::ViewRun malformed = run_tileview(dir, {"--similar=8"});
     EXPECT_EQ(malformed.status, 1);
     EXPECT_TRUE(contains(malformed.err, "tileview: output.txt:2: column 2:")) << malformed.err;
     EXPECT_EQ(malformed.out, "");
@@ -218,8 +218,8 @@ TEST(TileviewCli, SimilarToAFullDiskIsAnError) {
     GTEST_SKIP() << "Windows has no device that is always full, like /dev/full";
 #else
     ScratchDir dir;
-    dir.write("near.bmp", testkit::bmp_bytes(viewkit::near_cells_picture()));
-    dir.write("tilejob.txt", viewkit::kNearCellsJob);
+    dir.write("near.bmp", testkit::bmp_bytes(testkit::near_cells_picture()));
+    dir.write("tilejob.txt", testkit::kNearCellsJob);
     testkit::ToolRun converted = testkit::run_tileconv(dir);
     ASSERT_EQ(converted.status, 0) << converted.output;
     std::string full = "cd '" + dir.path.string() + "' && '" + TILEVIEW_EXE + "' --similar=8 >/dev/full 2>err.txt";

@@ -7,7 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-namespace viewkit {
+namespace testkit {
 
 std::vector<std::string> files_in(const std::filesystem::path& dir) {
     std::vector<std::string> names;
@@ -221,4 +221,4 @@ DrawnPicture read_drawn_bmp(const std::string& bytes) {
     return picture;
 }
 
-}  // namespace viewkit
+}  // namespace testkit

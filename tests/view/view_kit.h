@@ -12,7 +12,7 @@
 #include "testkit/bmp_writer.h"
 #include "testkit/run_tool.h"
 
-namespace viewkit {
+namespace testkit {
 
 struct ViewRun {
     int status = -1;
@@ -92,4 +92,4 @@ RgbPicture read_rgb_png(const std::string& bytes);
 // sixteen colours, its pixels right after the table; `problem` says otherwise.
 DrawnPicture read_drawn_bmp(const std::string& bytes);
 
-}  // namespace viewkit
+}  // namespace testkit

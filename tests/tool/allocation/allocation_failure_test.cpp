@@ -23,12 +23,13 @@
 #include "failing_allocator.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/png_writer.h"
+#include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
 
 namespace {
 
 // "メモリが足りません"
-const std::string kOutOfMemory = " \x83\x81\x83\x82\x83\x8A\x82\xAA\x91\xAB\x82\xE8\x82\xDC\x82\xB9\x82\xF1\n";
+const std::string kOutOfMemory = testkit::shift_jis::kOutOfMemory + "\n";
 
 // a.bmp named twice in a row is held whole for its second record; c.png is
 // decoded whole and kept.

@@ -1,15 +1,15 @@
-#include "mutator_parts.h"
+#include "testkit/png_rows.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace tileconv::fuzz {
+#include "testkit/byte_order.h"
+
+namespace testkit {
 
 namespace {
-
-constexpr std::size_t kChunkFrame = 12;  // length, type and CRC
 
 // Adam7: first column, column step, first row and row step of each pass.
 constexpr std::uint32_t kPassX[7] = {0, 4, 0, 2, 0, 1, 0};
@@ -30,7 +30,7 @@ int channels(int colour_type) {
     }
 }
 
-std::uint64_t row_bytes(std::uint64_t pixels, const Geometry& geometry) {
+std::uint64_t row_bytes(std::uint64_t pixels, const PngGeometry& geometry) {
     return (pixels * static_cast<std::uint64_t>(channels(geometry.colour_type) * geometry.bit_depth) + 7) / 8;
 }
 
@@ -43,7 +43,7 @@ struct Pass {
     std::uint32_t width;
     std::uint32_t height;
 };
-std::vector<Pass> passes_of(const Geometry& geometry) {
+std::vector<Pass> passes_of(const PngGeometry& geometry) {
     if (!geometry.interlaced) {
         return {{geometry.width, geometry.height}};
     }
@@ -99,80 +99,7 @@ void each_row_with_prior(ImageRows& image, std::vector<std::string>& raw, Use&& 
 
 }  // namespace
 
-std::uint32_t get_be32(std::string_view bytes, std::size_t at) {
-    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])); };
-    return b(0) << 24 | b(1) << 16 | b(2) << 8 | b(3);
-}
-
-void put_be32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<char>(value >> (24 - 8 * i));
-    }
-}
-
-std::string be32(std::uint32_t value) {
-    std::string bytes(4, '\0');
-    put_be32(bytes, 0, value);
-    return bytes;
-}
-
-std::uint32_t get_le32(std::string_view bytes, std::size_t at) {
-    auto b = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + i])); };
-    return b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
-}
-
-void put_le32(std::string& bytes, std::size_t at, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) {
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
-    }
-}
-
-std::uint16_t get_le16(std::string_view bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
-                                      static_cast<std::uint8_t>(bytes[at + 1]) << 8);
-}
-
-void put_le16(std::string& bytes, std::size_t at, std::uint16_t value) {
-    bytes[at] = static_cast<char>(value);
-    bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-bool split_png(std::string_view bytes, PngParts& png) {
-    png = PngParts{};
-    if (!bytes.starts_with(kPngSignature)) {
-        return false;
-    }
-    std::size_t at = kPngSignature.size();
-    while (bytes.size() - at >= kChunkFrame) {
-        std::uint32_t length = get_be32(bytes, at);
-        if (length > bytes.size() - at - kChunkFrame) {
-            break;
-        }
-        png.chunks.push_back({std::string(bytes.substr(at + 4, 4)), std::string(bytes.substr(at + 8, length))});
-        at += kChunkFrame + length;
-    }
-    png.tail = bytes.substr(at);
-    return true;
-}
-
-std::uint32_t chunk_crc(const Chunk& chunk) {
-    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(chunk.type.data()), 4);
-    return static_cast<std::uint32_t>(
-        crc32_z(crc, reinterpret_cast<const Bytef*>(chunk.data.data()), chunk.data.size()));
-}
-
-std::string join_png(const PngParts& png) {
-    std::string bytes(kPngSignature);
-    for (const Chunk& chunk : png.chunks) {
-        bytes += be32(static_cast<std::uint32_t>(chunk.data.size()));
-        bytes += chunk.type;
-        bytes += chunk.data;
-        bytes += be32(chunk_crc(chunk));
-    }
-    return bytes + png.tail;
-}
-
-bool geometry_of(const PngParts& png, Geometry& geometry) {
+bool geometry_of(const PngParts& png, PngGeometry& geometry) {
     if (png.chunks.empty() || png.chunks[0].type != "IHDR" || png.chunks[0].data.size() != 13) {
         return false;
     }
@@ -185,12 +112,12 @@ bool geometry_of(const PngParts& png, Geometry& geometry) {
     return true;
 }
 
-void set_geometry(PngParts& png, const Geometry& geometry) {
+void set_geometry(PngParts& png, const PngGeometry& geometry) {
     std::string data(13, '\0');
     if (!png.chunks.empty() && png.chunks[0].type == "IHDR" && png.chunks[0].data.size() == 13) {
         data = png.chunks[0].data;
     } else {
-        png.chunks.insert(png.chunks.begin(), Chunk{"IHDR", data});
+        png.chunks.insert(png.chunks.begin(), PngChunk{"IHDR", data});
     }
     put_be32(data, 0, geometry.width);
     put_be32(data, 4, geometry.height);
@@ -200,7 +127,7 @@ void set_geometry(PngParts& png, const Geometry& geometry) {
     png.chunks[0].data = data;
 }
 
-std::uint64_t filtered_size(const Geometry& geometry) {
+std::uint64_t filtered_size(const PngGeometry& geometry) {
     std::uint64_t total = 0;
     for (const Pass& pass : passes_of(geometry)) {
         if (pass.width > 0) {
@@ -210,7 +137,7 @@ std::uint64_t filtered_size(const Geometry& geometry) {
     return total;
 }
 
-ImageRows rows_of(std::string_view filtered, const Geometry& geometry) {
+ImageRows rows_of(std::string_view filtered, const PngGeometry& geometry) {
     ImageRows image;
     image.pixel_bytes = std::max<std::size_t>(1, static_cast<std::size_t>(channels(geometry.colour_type) *
                                                                           geometry.bit_depth / 8));
@@ -222,7 +149,7 @@ ImageRows rows_of(std::string_view filtered, const Geometry& geometry) {
         }
         auto size = static_cast<std::size_t>(row_bytes(passes[p].width, geometry));
         for (std::uint32_t y = 0; y < passes[p].height; ++y) {
-            Row row;
+            PngRow row;
             row.pass = static_cast<int>(p);
             row.bytes.assign(size, '\0');
             if (at < filtered.size()) {
@@ -239,7 +166,7 @@ ImageRows rows_of(std::string_view filtered, const Geometry& geometry) {
 
 std::string filtered_bytes(const ImageRows& image) {
     std::string bytes;
-    for (const Row& row : image.rows) {
+    for (const PngRow& row : image.rows) {
         bytes += static_cast<char>(row.filter);
         bytes += row.bytes;
     }
@@ -249,7 +176,7 @@ std::string filtered_bytes(const ImageRows& image) {
 void unfilter(ImageRows& image) {
     std::vector<std::string> raw(image.rows.size());
     each_row_with_prior(image, raw, [&](std::size_t r, const std::string& prior) {
-        Row& row = image.rows[r];
+        PngRow& row = image.rows[r];
         raw[r] = row.bytes;
         for (std::size_t i = 0; i < raw[r].size(); ++i) {
             raw[r][i] = static_cast<char>(row.bytes[i] + predict(row.filter, raw[r], prior, i, image.pixel_bytes));
@@ -266,7 +193,7 @@ void refilter(ImageRows& image) {
         raw[r] = image.rows[r].bytes;
     }
     each_row_with_prior(image, raw, [&](std::size_t r, const std::string& prior) {
-        Row& row = image.rows[r];
+        PngRow& row = image.rows[r];
         for (std::size_t i = 0; i < raw[r].size(); ++i) {
             row.bytes[i] = static_cast<char>(raw[r][i] - predict(row.filter, raw[r], prior, i, image.pixel_bytes));
         }
@@ -313,4 +240,27 @@ std::string deflate_bytes(std::string_view raw, int level, int window_bits, int 
     return out;
 }
 
-}  // namespace tileconv::fuzz
+std::string zlib_stored(const std::string& raw) {
+    std::string out("\x78\x01", 2);
+    std::size_t at = 0;
+    do {
+        std::size_t n = std::min<std::size_t>(raw.size() - at, 65535);
+        bool last = at + n == raw.size();
+        out += static_cast<char>(last ? 1 : 0);
+        out += static_cast<char>(n & 0xFF);
+        out += static_cast<char>(n >> 8);
+        out += static_cast<char>(~n & 0xFF);
+        out += static_cast<char>((~n >> 8) & 0xFF);
+        out += raw.substr(at, n);
+        at += n;
+    } while (at < raw.size());
+    std::uint32_t a = 1;
+    std::uint32_t b = 0;
+    for (char ch : raw) {
+        a = (a + static_cast<std::uint8_t>(ch)) % 65521;
+        b = (b + a) % 65521;
+    }
+    return out + be32(b << 16 | a);
+}
+
+}  // namespace testkit
