@@ -7,6 +7,21 @@
 
 namespace tileconv {
 
+namespace {
+
+// Word by word, stopping at the first that differs: most stored patterns
+// differ from a cell at once.
+bool same(const Pattern& a, const Pattern& b) {
+    for (std::size_t j = 0; j < a.size(); ++j) {
+        if (a[j] != b[j]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell) {
     // The cell equals pattern::turned(stored, o) exactly when the stored
     // pattern equals pattern::turned(cell, o), each orientation undoing
@@ -19,7 +34,7 @@ std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell) {
     PoolStore& store = *pool.store;
     for (std::int32_t k = 0; k < store.count; ++k) {
         for (int o = 0; o < pattern::kOrientations; ++o) {
-            if (store.patterns[k] == turned_cell[o]) {
+            if (same(store.patterns[k], turned_cell[o])) {
                 return pattern::map_word(k, static_cast<pattern::Orientation>(o));
             }
         }
