@@ -15,6 +15,7 @@
 #include "pool/pattern_pool.h"
 #include "pool_lookups.h"
 #include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace {
 
@@ -97,11 +98,7 @@ void BM_LookUpTurnedCell(benchmark::State& state) {
     std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
     PatternPool pool = pool_of(cells, LookUp);
     for (Pattern& cell : cells) {
-        Pattern turned{};
-        for (std::size_t j = 0; j < 16; ++j) {
-            turned[j] = tileconv::mirror_group(cell[15 - j]);
-        }
-        cell = turned;
+        cell = tileconv::pattern::turned(cell, tileconv::pattern::Orientation::kTurned);
     }
     time_lookups<LookUp>(state, pool, cells);
 }

@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "out_buffer.h"
 #include "tileconv/format.h"
-#include "tileconv/shared_types.h"
 
 namespace tileconv {
 
@@ -47,10 +45,5 @@ inline void format_value(char* at, std::uint16_t value) {
 }
 
 inline constexpr std::size_t kValueTextSize = format::kValueSize;
-
-inline void write_map_word(OutStream& out, MapWord word) {
-    format_value(out_reserve(out, kValueTextSize), word);
-    out_commit(out, kValueTextSize);
-}
 
 }  // namespace tileconv

@@ -29,13 +29,9 @@ std::size_t find_or_add_patterns(PatternPool& pool, const Pattern* cells, std::s
 std::int32_t find_or_add_pattern(PatternPool& pool, const Pattern& cell);
 
 // The reference lookup, with the same contract as find_or_add_pattern. It
-// scans the whole pool from pattern 0 and tries, per stored pattern, the
-// identical, left-right, top-bottom and 180-degree tests in that order: simple
-// on purpose, it defines what the indexed lookup must return.
+// scans the whole pool from pattern 0 and tries, per stored pattern, each
+// orientation in the order of pattern::Orientation: simple on purpose, it
+// defines what the indexed lookup must return.
 std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell);
-
-// Reverses the four 4-bit groups of a pattern word, which turns its pixels
-// 0, 1, 2, 3 into 3, 2, 1, 0.
-std::uint16_t mirror_group(std::uint16_t word);
 
 }  // namespace tileconv

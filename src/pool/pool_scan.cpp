@@ -1,43 +1,19 @@
-// The reference lookup: the definition every faster lookup must agree with.
+// The reference lookup: the definition every faster lookup must agree with,
+// in the plain terms of tileconv/pattern.h.
 #include "pool/pattern_pool.h"
 #include "pool_lookups.h"
 #include "pool_store.h"
-#include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileconv {
 
 namespace {
 
-bool same(const Pattern& s, const Pattern& c) {
-    for (int j = 0; j < 16; ++j) {
-        if (s[j] != c[j]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool left_right_mirror(const Pattern& s, const Pattern& c) {
-    for (int r = 0; r < 8; ++r) {
-        if (mirror_group(s[2 * r]) != c[2 * r + 1] || mirror_group(s[2 * r + 1]) != c[2 * r]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool top_bottom_mirror(const Pattern& s, const Pattern& c) {
-    for (int r = 0; r < 8; ++r) {
-        if (s[2 * (7 - r)] != c[2 * r] || s[2 * (7 - r) + 1] != c[2 * r + 1]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool half_turn(const Pattern& s, const Pattern& c) {
-    for (int j = 0; j < 16; ++j) {
-        if (mirror_group(s[15 - j]) != c[j]) {
+// Word by word, stopping at the first that differs: most stored patterns
+// differ from a cell at once.
+bool same(const Pattern& a, const Pattern& b) {
+    for (std::size_t j = 0; j < a.size(); ++j) {
+        if (a[j] != b[j]) {
             return false;
         }
     }
@@ -47,20 +23,20 @@ bool half_turn(const Pattern& s, const Pattern& c) {
 }  // namespace
 
 std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell) {
+    // The cell equals pattern::turned(stored, o) exactly when the stored
+    // pattern equals pattern::turned(cell, o), each orientation undoing
+    // itself: so the cell is turned once, four ways, not every stored pattern
+    // four ways per cell.
+    Pattern turned_cell[pattern::kOrientations];
+    for (int o = 0; o < pattern::kOrientations; ++o) {
+        turned_cell[o] = pattern::turned(cell, static_cast<pattern::Orientation>(o));
+    }
     PoolStore& store = *pool.store;
     for (std::int32_t k = 0; k < store.count; ++k) {
-        const Pattern& stored = store.patterns[k];
-        if (same(stored, cell)) {
-            return k;
-        }
-        if (left_right_mirror(stored, cell)) {
-            return k | format::kMirrorLeftRight;
-        }
-        if (top_bottom_mirror(stored, cell)) {
-            return k | format::kMirrorTopBottom;
-        }
-        if (half_turn(stored, cell)) {
-            return k | format::kTurned;
+        for (int o = 0; o < pattern::kOrientations; ++o) {
+            if (same(store.patterns[k], turned_cell[o])) {
+                return pattern::map_word(k, static_cast<pattern::Orientation>(o));
+            }
         }
     }
     if (!pool_append(store, cell)) {

@@ -1,4 +1,5 @@
-// Inside the pattern pool: the table and the hash index over it. Only the
+// Inside the pattern pool: the table of patterns, the memory it lives in, and
+// the room kept there for the hash index over it (pool_index.h). Only the
 // pool's own files include this.
 #pragma once
 
@@ -6,6 +7,7 @@
 #include <cstdint>
 
 #include "pool/pattern_pool.h"
+#include "tileconv/format.h"
 
 namespace tileconv {
 
@@ -23,10 +25,11 @@ struct PoolStore {
     Pattern* patterns = nullptr;
     std::int32_t count = 0;
     std::int32_t capacity = 0;
-    // The four orientations of every pattern as four 64-bit lanes each, in
-    // the order of the scan's tests: what a cell must equal to get the map
-    // word k | flags is forms[4 k + flags / 0x4000] (pattern_pool.cpp).
-    // A pattern's forms are zero until a lookup first needs them.
+    // The four orientations of every pattern as four 64-bit lanes each
+    // (pool_lanes.h), in the order of pattern::Orientation: what a cell must
+    // equal to get the map word of pattern k with orientation o is
+    // forms[4 k + o]. A pattern's forms are zero until a lookup first needs
+    // them.
     std::uint64_t (*forms)[4] = nullptr;
     // Open addressing with linear probing over every orientation of patterns
     // 0 .. indexed-1; slot_count is a power of two.
@@ -34,15 +37,34 @@ struct PoolStore {
     std::size_t slot_count = 0;
     std::size_t used_slots = 0;
     std::int32_t indexed = 0;
-    // Where the memory came from (pattern_pool.cpp).
+    // Where the memory came from (pool_store.cpp).
     void* small_memory = nullptr;
     std::size_t small_bytes = 0;
     void* large_memory = nullptr;
     std::size_t large_bytes = 0;
 };
 
-// Appends the cell as pattern number `count` without indexing it; false when
-// the pool is full.
+// Memory comes in two steps, so a small job touches a few pages and a large
+// one takes few page faults: a small block for the first kSmallPatterns
+// patterns with a slot table that doubles as it fills, from kFirstSlots to
+// kSmallSlots; then one block for the most patterns a pool can hold and the
+// largest slot table, kLargeSlots.
+inline constexpr std::int32_t kSmallPatterns = 1024;
+inline constexpr std::size_t kFirstSlots = 1024;
+// Every orientation of every pattern at most half fills the slots.
+inline constexpr std::size_t kSmallSlots = 8 * kSmallPatterns;
+inline constexpr std::size_t kLargeSlots = 8 * static_cast<std::size_t>(format::kMaxPatterns);
+static_assert((kLargeSlots & (kLargeSlots - 1)) == 0 && (kSmallSlots & (kSmallSlots - 1)) == 0);
+
+// Takes the small block and stores the blank pattern, number 0, with an empty
+// index of kFirstSlots slots. Throws std::bad_alloc when the system has no
+// memory for it.
+void store_open(PoolStore& store);
+
+// Appends the cell as pattern number `count`; false when the pool is full.
+// It is not indexed: when the pool moves to its large block, nothing is, and
+// the large block's slots are empty (the index catches up before its next
+// lookup, pool_index.h).
 bool pool_append(PoolStore& store, const Pattern& cell);
 
 }  // namespace tileconv

@@ -1,13 +1,15 @@
 #include "system/processor.h"
 
-#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
+#if !defined(TILECONV_NO_BUILTINS) && defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <intrin.h>
 #endif
 
 namespace tileconv {
 
 bool processor_has_ssse3() {
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#if defined(TILECONV_NO_BUILTINS)
+    return false;
+#elif defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("ssse3") != 0;

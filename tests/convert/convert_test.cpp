@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "bmp.h"
 #include "cell_encoding.h"
 #include "convert/convert.h"
 #include "reader.h"
+#include "system/processor.h"
+#include "tileconv/pattern.h"
 
 namespace tileconv {
 namespace {
@@ -57,10 +60,12 @@ void hold_picture(HeldPicture& picture, int width, int height, const std::vector
     picture.view.reader = &reader;
 }
 
+// The held picture's cell, read and encoded as conversion reads and encodes
+// the first cell of a row.
 Pattern encode_cell(HeldPicture& picture) {
-    Pattern cell{};
-    EXPECT_EQ(encode_cell(picture.view, 0, 0, cell), Reason::kNone);
-    return cell;
+    const std::uint8_t* rows[8] = {};
+    EXPECT_EQ(picture_cell_rows(picture.view, 0, rows), Reason::kNone);
+    return encode_cell_rows(rows);
 }
 
 TEST(EncodeCell, PacksTwoPixelsPerByteLeftPixelHigh) {
@@ -135,6 +140,62 @@ TEST(EncodeCell, EveryWayGivesTheWordsOfTheDefinition) {
             rows[r] = pixels.data() + 24 * r + 8;
         }
         ASSERT_EQ(encode_cell_rows(rows), encoded_by_definition(rows)) << "trial " << trial;
+        ASSERT_EQ(encode_cell_bytewise(rows), encoded_by_definition(rows)) << "byte by byte, trial " << trial;
+    }
+}
+
+// The ways of encoding a run of cells that this build and processor have:
+// the one conversion takes, and each it may take.
+using RunEncoder = std::size_t (*)(const std::uint8_t* const (&)[8], std::size_t, Pattern*);
+std::vector<std::pair<const char*, RunEncoder>> ways_of_encoding_a_run() {
+    std::vector<std::pair<const char*, RunEncoder>> ways = {{"the chosen way", encode_cells},
+                                                            {"cell by cell", encode_cell_run}};
+#if defined(TILECONV_SSSE3_CODE)
+    if (processor_has_ssse3()) {
+        ways.emplace_back("SSSE3", encode_cell_run_ssse3);
+    }
+#endif
+    return ways;
+}
+
+// Cells of indices 0-15, the pictures a 16-colour palette can show: every way
+// of encoding gives the pattern whose every pixel is the picture's, as
+// pattern::set_pixel packs it.
+TEST(EncodeCell, EveryWayPacksThePixelsAsThePatternDefinitionDoes) {
+    std::mt19937 random(7);
+    constexpr std::size_t kCells = 40;
+    std::vector<std::uint8_t> pixels(8 * 8 * kCells);
+    for (int trial = 0; trial < 200; ++trial) {
+        for (std::uint8_t& p : pixels) {
+            p = static_cast<std::uint8_t>(trial % 2 == 0 ? random() % 16 : (random() % 4 == 0) * 15);
+        }
+        const std::uint8_t* rows[8];
+        for (int r = 0; r < 8; ++r) {
+            rows[r] = pixels.data() + 8 * kCells * r;
+        }
+        std::vector<Pattern> packed(kCells);
+        for (std::size_t i = 0; i < kCells; ++i) {
+            for (int y = 0; y < 8; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    pattern::set_pixel(packed[i], x, y, rows[y][8 * i + static_cast<std::size_t>(x)]);
+                }
+            }
+        }
+        for (const auto& [name, run] : ways_of_encoding_a_run()) {
+            std::vector<Pattern> cells(kCells);
+            ASSERT_EQ(run(rows, kCells, cells.data()), kCells) << name;
+            for (std::size_t i = 0; i < kCells; ++i) {
+                ASSERT_EQ(cells[i], packed[i]) << name << ", trial " << trial << ", cell " << i;
+            }
+        }
+        for (std::size_t i = 0; i < kCells; ++i) {
+            const std::uint8_t* at[8];
+            for (int r = 0; r < 8; ++r) {
+                at[r] = rows[r] + 8 * i;
+            }
+            ASSERT_EQ(encode_cell_rows(at), packed[i]) << "one cell, trial " << trial << ", cell " << i;
+            ASSERT_EQ(encode_cell_bytewise(at), packed[i]) << "byte by byte, trial " << trial << ", cell " << i;
+        }
     }
 }
 
@@ -156,24 +217,29 @@ TEST(EncodeCell, ARunOfCellsGivesEachCellsWords) {
         rows[r] = pixels.data() + 8 * kCells * r;
     }
     std::vector<Pattern> cells(kCells);
-    std::size_t first_above_15 = encode_cells(rows, kCells, cells.data());
-    std::size_t expected_first = kCells;
-    for (std::size_t i = 0; i < kCells; ++i) {
-        const std::uint8_t* at[8];
-        for (int r = 0; r < 8; ++r) {
-            at[r] = rows[r] + 8 * i;
-            for (int x = 0; x < 8 && expected_first == kCells; ++x) {
-                expected_first = at[r][x] > 15 ? i : kCells;
+    for (const auto& [name, run] : ways_of_encoding_a_run()) {
+        SCOPED_TRACE(name);
+        std::size_t first_above_15 = run(rows, kCells, cells.data());
+        std::size_t expected_first = kCells;
+        for (std::size_t i = 0; i < kCells; ++i) {
+            const std::uint8_t* at[8];
+            for (int r = 0; r < 8; ++r) {
+                at[r] = rows[r] + 8 * i;
+                for (int x = 0; x < 8 && expected_first == kCells; ++x) {
+                    expected_first = at[r][x] > 15 ? i : kCells;
+                }
             }
+            ASSERT_EQ(cells[i], encoded_by_definition(at)) << "cell " << i;
         }
-        ASSERT_EQ(cells[i], encoded_by_definition(at)) << "cell " << i;
+        EXPECT_EQ(first_above_15, expected_first);
     }
-    EXPECT_EQ(first_above_15, expected_first);
     // With no pixel above 15 the run says so by its count.
     for (std::uint8_t& p : pixels) {
         p &= 15;
     }
-    EXPECT_EQ(encode_cells(rows, kCells, cells.data()), kCells);
+    for (const auto& [name, run] : ways_of_encoding_a_run()) {
+        EXPECT_EQ(run(rows, kCells, cells.data()), kCells) << name;
+    }
 }
 
 }  // namespace

@@ -53,8 +53,8 @@ TEST(SourceText, MapBlockAndDefines) {
     std::string text = written_text([](OutStream& out) {
         write_map_begin(out, "m");
         write_map_row_begin(out);
-        write_map_word(out, 0xC001);
-        write_map_word(out, 0x0000);
+        const std::int32_t words[] = {0xC001, 0x0000};
+        write_map_words(out, words, 2);
         write_map_row_end(out);
         write_map_row_begin(out);  // a row with no cells
         write_map_row_end(out);
@@ -87,7 +87,8 @@ TEST(SourceText, LongTextCrossesTheBufferIntact) {
     std::string text = written_text([&](OutStream& out) {
         out_put_text(out, name);
         for (int i = 0; i < 40000; ++i) {
-            write_map_word(out, static_cast<MapWord>(i));
+            const std::int32_t word = i;
+            write_map_words(out, &word, 1);  // one value at a time, as across any boundary
         }
     });
     std::string expected =

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "pool/pattern_pool.h"
+#include "pool_lanes.h"
 #include "pool_lookups.h"
 #include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileconv {
 namespace {
@@ -16,11 +20,35 @@ const Pattern kTopBottom = {0x0000, 0x0900, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 
 // 180-degree turn: row 0 "90000000", row 7 "87654321".
 const Pattern kTurned = {0x0090, 0x0000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x6587, 0x2143};
 
-TEST(MirrorGroup, ReversesTheFourPixelsOfAWord) {
-    EXPECT_EQ(mirror_group(0x3412), 0x2143);
-    EXPECT_EQ(mirror_group(0x0000), 0x0000);
-    EXPECT_EQ(mirror_group(0xF000), 0x000F);
-    EXPECT_EQ(mirror_group(0x1234), 0x4321);
+// The left-right mirror reverses the four pixels of each word and swaps the
+// two words of each row: a word w in the left half of a row comes back as
+// the right half's, its pixels in reverse order.
+TEST(PatternOrientations, LeftRightReversesTheFourPixelsOfAWord) {
+    struct Case {
+        std::uint16_t word, mirrored;
+    } cases[] = {{0x3412, 0x2143}, {0x0000, 0x0000}, {0xF000, 0x000F}, {0x1234, 0x4321}};
+    for (const Case& c : cases) {
+        Pattern p{};
+        p[0] = c.word;
+        EXPECT_EQ(pattern::turned(p, pattern::Orientation::kLeftRight)[1], c.mirrored) << std::hex << c.word;
+    }
+}
+
+// The lanes in which the index turns patterns give what the plain definition
+// gives, for every orientation of random patterns, sparse ones among them.
+TEST(PatternOrientations, TheLanesTurnAPatternAsThePlainDefinitionDoes) {
+    std::mt19937_64 random(11);
+    for (int trial = 0; trial < 5000; ++trial) {
+        Pattern p{};
+        for (std::uint16_t& word : p) {
+            word = static_cast<std::uint16_t>(trial % 3 == 0 ? random() & random() & random() : random());
+        }
+        for (int o = 0; o < pattern::kOrientations; ++o) {
+            auto turn = static_cast<pattern::Orientation>(o);
+            ASSERT_EQ(orientation(to_lanes(p), turn), to_lanes(pattern::turned(p, turn)))
+                << "trial " << trial << ", " << pattern::name_of(turn);
+        }
+    }
 }
 
 TEST(PatternPool, StartsWithTheBlankPattern) {

@@ -10,7 +10,9 @@ namespace {
 
 // The kernel's list of the processor's flags, where there is one to read.
 TEST(SystemProcessor, Ssse3IsFoundExactlyWhereTheProcessorHasIt) {
-#if defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
+#if defined(TILECONV_NO_BUILTINS)
+    EXPECT_FALSE(processor_has_ssse3()) << "a build without the compiler's builtins asks nothing of the processor";
+#elif defined(__x86_64__) || defined(__i386__) || defined(_M_X64) || defined(_M_IX86)
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
     while (std::getline(cpuinfo, line) && line.rfind("flags", 0) != 0) {

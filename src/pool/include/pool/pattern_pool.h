@@ -17,7 +17,7 @@
 
 namespace tileconv {
 
-// The table and its index (pattern_pool.cpp).
+// The table and its index (pool_store.h).
 struct PoolStore;
 struct PoolStoreRelease {
     void operator()(PoolStore* store) const noexcept;
