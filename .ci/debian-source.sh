@@ -1,8 +1,40 @@
-# Sourced by .ci/install-deps (Linux: the static libspng of the fully static
-# tileconv) and by .ci/cross (Windows: libspng and cpp-httplib; Linux on
-# arm64: libspng): libraries Debian has no package of in the form needed,
-# made from Debian's own source packages of them.
-#
+# Sourced by .ci/install-deps, .ci/debian-package and the cross scripts
+# (.ci/cross-common.sh): Debian packages installed where the machine lacks
+# them, and libraries Debian has no package of in the form needed, made from
+# Debian's own source packages of them (install-deps: the static libspng of
+# the fully static tileconv; Windows: libspng and cpp-httplib; Linux on
+# arm64: libspng).
+
+# Runs a command as root: directly when root, else through sudo.
+as_root() {
+  if [ "$(id -u)" = 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null; then
+    sudo "$@"
+  else
+    echo "run as root, or run: $*" >&2
+    return 1
+  fi
+}
+
+# Installs the Debian packages given, if any.
+install_packages() {
+  [ $# -eq 0 ] && return 0
+  echo "installing: $*" >&2
+  as_root apt-get update -qq
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "$@"
+}
+
+# Installs those of the Debian packages given that dpkg does not list as
+# installed.
+install_missing() {
+  local missing=() package
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+  done
+  install_packages "${missing[@]}"
+}
+
 # The sources come through an apt configuration of a work folder's own: the
 # machine's Debian package entries, copied with their type made deb-src, so
 # only the package registry needs to be reachable and the machine's apt

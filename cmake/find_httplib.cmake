@@ -2,7 +2,7 @@
 # tv_httplib; sets TILEVIEW_SERVE when it is there. Tried in turn:
 #   1. pkg-config's cpp-httplib module: Debian's libcpp-httplib-dev, a
 #      compiled library (with its own TLS and compression, unused here);
-#   2. the single header httplib.h (header-only), as .ci/cross takes it from
+#   2. the single header httplib.h (header-only), as .ci/cross-windows takes it from
 #      Debian's source package for Windows, or as vcpkg and Homebrew ship it;
 #      Windows adds its socket library.
 # Without either, tileview is built without --serve, and says so.

@@ -4,8 +4,8 @@
 #      vcpkg): find_package(SPNG CONFIG), targets spng::spng or
 #      spng::spng_static;
 #   2. pkg-config's spng module (Debian's libspng-dev, Homebrew, MSYS2, and
-#      the static builds .ci/cross makes for Windows and .ci/install-deps
-#      in deps/).
+#      the static builds .ci/cross-windows makes for Windows and
+#      .ci/install-deps in deps/).
 # A static libspng needs SPNG_STATIC defined wherever spng.h is included.
 add_library(tc_spng INTERFACE)
 

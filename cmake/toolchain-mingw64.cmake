@@ -5,7 +5,7 @@
 #         -DTILECONV_DEPS_PREFIX=/path/to/windows/libraries
 #
 # TILECONV_DEPS_PREFIX holds libspng built for Windows (include/spng.h,
-# lib/libspng.a, lib/pkgconfig/spng.pc), as .ci/cross windows makes it; zlib
+# lib/libspng.a, lib/pkgconfig/spng.pc), as .ci/cross-windows makes it; zlib
 # comes from libz-mingw-w64-dev.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)

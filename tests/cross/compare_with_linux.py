@@ -114,16 +114,21 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+# Folders whose helper Wine failed to start, each started again.
+START_FAILURES = []
+
+
 def run_tool(command, folder, status_file=None):
-    """(stdout bytes, exit status) of one run in `folder`."""
-    env = dict(os.environ, WINEDEBUG="-all")
+    """(stdout bytes, exit status, stderr text) of one run in `folder`."""
+    env = dict(os.environ, WINEDEBUG="-all,err+all")
     done = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.DEVNULL, env=env, timeout=600)
+                          stderr=subprocess.PIPE, env=env, timeout=600)
+    errors = done.stderr.decode(errors="replace").strip()
     if status_file is None:
-        return done.stdout, done.returncode
+        return done.stdout, done.returncode, errors
     if done.returncode != 0:
-        return done.stdout, "helper failed with %d" % done.returncode
-    return done.stdout, int(read(status_file).decode().strip())
+        return done.stdout, "helper failed with %d" % done.returncode, errors
+    return done.stdout, int(read(status_file).decode().strip()), errors
 
 
 def folder_files(folder):
@@ -151,22 +156,35 @@ def compare_one(args, folders, name):
     shutil.copytree(source, reference_dir)
     shutil.copytree(source, candidate_dir)
 
-    reference_out, reference_status = run_tool([os.path.abspath(args.reference)], reference_dir)
+    reference_out, reference_status, _ = run_tool([os.path.abspath(args.reference)], reference_dir)
     emulator = shlex.split(args.emulator) if args.emulator else []
     if args.exit_code_helper:
         status_file = os.path.join(run_dir, "status")
         command = emulator + [os.path.abspath(args.exit_code_helper), windows_path(status_file),
                               windows_path(args.candidate)]
-        candidate_out, candidate_status = run_tool(command, candidate_dir, status_file)
+        # On a busy machine Wine now and then fails to start the helper at
+        # all: no status file, and not the helper's own failure (2); the
+        # tool never ran. The folder is made afresh and the run started again.
+        for _ in range(5):
+            candidate_out, candidate_status, candidate_errors = run_tool(command, candidate_dir, status_file)
+            if (os.path.exists(status_file) or not isinstance(candidate_status, str)
+                    or candidate_status == "helper failed with 2"):
+                break
+            START_FAILURES.append(name)
+            shutil.rmtree(candidate_dir)
+            shutil.copytree(source, candidate_dir)
         # The one status that differs by system: an early end.
         expected_status = -1 if reference_status == 255 else reference_status
     else:
-        candidate_out, candidate_status = run_tool(emulator + [os.path.abspath(args.candidate)], candidate_dir)
+        candidate_out, candidate_status, candidate_errors = run_tool(emulator + [os.path.abspath(args.candidate)],
+                                                                     candidate_dir)
         expected_status = reference_status
 
     differences = []
     if candidate_status != expected_status:
         differences.append("exit status %s, Linux %s" % (candidate_status, reference_status))
+        if candidate_errors:  # the emulator's or the helper's word on why
+            differences.append("standard error: " + candidate_errors.replace("\n", " | ")[:300])
     if candidate_out != reference_out:
         differences.append("standard output: " + first_difference(candidate_out, reference_out))
     reference_files = folder_files(reference_dir)
@@ -197,20 +215,26 @@ def main():
 
     folders, names = make_folders(args.work, args.count, args.seed)
     shutil.rmtree(os.path.join(args.work, "runs"), ignore_errors=True)
-    failed = 0
+    failures = []
     statuses = {}
     with concurrent.futures.ThreadPoolExecutor(args.parallel) as pool:
         for name, status, differences in pool.map(lambda n: compare_one(args, folders, n), names):
             statuses[status] = statuses.get(status, 0) + 1
             if differences:
-                failed += 1
+                failures.append((name, differences))
                 print("DIFFERS %s (kept in %s)" % (name, os.path.join(args.work, "runs")))
                 for line in differences:
                     print("    " + line)
     print("Linux exit statuses over the folders: " +
           ", ".join("%s: %d" % (s, n) for s, n in sorted(statuses.items(), key=lambda i: str(i[0]))))
-    print("compare: %d passed, %d failed" % (len(names) - failed, failed))
-    return 1 if failed else 0
+    if START_FAILURES:
+        print("compare: Wine failed to start the helper %d times (%s); each was started again"
+              % (len(START_FAILURES), ", ".join(sorted(set(START_FAILURES)))))
+    # The failures once more at the end, where a long log is read first.
+    for name, differences in failures:
+        print("compare: %s differs: %s" % (name, "; ".join(differences)))
+    print("compare: %d passed, %d failed" % (len(names) - len(failures), len(failures)))
+    return 1 if failures else 0
 
 
 if __name__ == "__main__":

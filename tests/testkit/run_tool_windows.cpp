@@ -108,8 +108,19 @@ PROCESS_INFORMATION launch(const Launch& what) {
     startup.hStdError = what.error;
     PROCESS_INFORMATION process{};
     std::string folder = what.folder.string();
-    if (CreateProcessA(what.program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
-                       folder.c_str(), &startup, &process) == 0) {
+    // Wine gives ERROR_INTERNAL_ERROR when the new process dies in its own
+    // start-up, before any of the program runs; on a busy machine it now and
+    // then does. Windows gives it for no program of ours: starting again is
+    // then the same run.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+        started = CreateProcessA(what.program.c_str(), line.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED,
+                                 nullptr, folder.c_str(), &startup, &process);
+        if (!started && GetLastError() != ERROR_INTERNAL_ERROR) {
+            break;
+        }
+    }
+    if (!started) {
         throw std::runtime_error("cannot start " + what.program + " (error " + std::to_string(GetLastError()) + ")");
     }
     if (what.job != nullptr && AssignProcessToJobObject(what.job, process.hProcess) == 0) {
