@@ -48,8 +48,7 @@ Picture blank_picture(int width, int height) {
 void put_cell(Picture& picture, int column, int row, const Cell& cell) {
     for (int r = 0; r < 8; ++r) {
         for (int x = 0; x < 8; ++x) {
-            picture.pixels[static_cast<std::size_t>(8 * row + r) * picture.width + 8 * column + x] =
-                cell[r][x];
+            picture.pixels[static_cast<std::size_t>(8 * row + r) * picture.width + 8 * column + x] = cell[r][x];
         }
     }
 }
@@ -142,8 +141,8 @@ bool write_bmp(const std::string& path, const Picture& picture) {
     bool ok = std::fwrite(b.data(), 1, b.size(), file) == b.size();
     std::vector<std::uint8_t> row(stride);
     for (int y = picture.height - 1; y >= 0 && ok; --y) {
-        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width,
-                    picture.width, row.begin());
+        std::copy_n(picture.pixels.begin() + static_cast<std::ptrdiff_t>(y) * picture.width, picture.width,
+                    row.begin());
         ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
     }
     return std::fclose(file) == 0 && ok;
@@ -204,10 +203,9 @@ bool add_picture(const Job& job, const std::string& name, const Picture& picture
     return write_bmp(job.folder + "/" + name, picture);
 }
 
-std::string record_line(const std::string& bitmap, int x, int y, int width, int height,
-                        const std::string& name) {
-    return bitmap + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) +
-           " " + std::to_string(height) + " " + name + "\n";
+std::string record_line(const std::string& bitmap, int x, int y, int width, int height, const std::string& name) {
+    return bitmap + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
+           std::to_string(height) + " " + name + "\n";
 }
 
 // A picture of `columns` x `rows` cells, each blank with the given chance,
@@ -300,8 +298,8 @@ bool make_job(char letter, Job& job) {
             for (int k = 0; k < 256; ++k) {
                 int part = k / 8;
                 std::string name = k == 0 ? "maps.bin" : numbered_name("part", k, "");
-                job.list += record_line(numbered_name("c", k % 8, ".bmp"), 128 * (part % 4),
-                                        64 * (part / 4), 128, 64, name);
+                job.list += record_line(numbered_name("c", k % 8, ".bmp"), 128 * (part % 4), 64 * (part / 4), 128,
+                                        64, name);
             }
             return true;
         }

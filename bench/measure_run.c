@@ -27,7 +27,9 @@ extern char **environ;
 
 static long long nanoseconds(const struct timespec *t) { return (long long)t->tv_sec * 1000000000LL + t->tv_nsec; }
 
-static long long timeval_ns(const struct timeval *t) { return (long long)t->tv_sec * 1000000000LL + t->tv_usec * 1000LL; }
+static long long timeval_ns(const struct timeval *t) {
+    return (long long)t->tv_sec * 1000000000LL + t->tv_usec * 1000LL;
+}
 
 int main(int argc, char **argv) {
     if (argc < 2) {

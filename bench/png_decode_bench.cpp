@@ -55,11 +55,11 @@ bool read_bmp(const char* path, Indexed& picture) {
     picture.pixels.resize(static_cast<std::size_t>(picture.width) * picture.height);
     for (std::uint32_t y = 0; y < picture.height; ++y) {
         std::size_t stored = height < 0 ? y : picture.height - 1 - y;
-        std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * picture.width],
-                    &b[offset + stored * stride], picture.width);
+        std::memcpy(&picture.pixels[static_cast<std::size_t>(y) * picture.width], &b[offset + stored * stride],
+                    picture.width);
     }
-    for (std::size_t at = bmp::kFileHeaderSize + header; at + bmp::kColourEntrySize <= offset && picture.rgb.size() < 768;
-         at += bmp::kColourEntrySize) {
+    for (std::size_t at = bmp::kFileHeaderSize + header;
+         at + bmp::kColourEntrySize <= offset && picture.rgb.size() < 768; at += bmp::kColourEntrySize) {
         picture.rgb.insert(picture.rgb.end(), {b[at + 2], b[at + 1], b[at]});
     }
     return true;
@@ -227,8 +227,9 @@ int main(int argc, char** argv) {
             inputs.push_back(argv[i]);
         }
     }
-    std::printf("| picture | interlaced | PNG bytes | libspng ms | libpng ms | libpng/libspng | tileconv reader ms |\n"
-                "|---|---|--:|--:|--:|--:|--:|\n");
+    std::printf(
+        "| picture | interlaced | PNG bytes | libspng ms | libpng ms | libpng/libspng | tileconv reader ms |\n"
+        "|---|---|--:|--:|--:|--:|--:|\n");
     for (const char* input : inputs) {
         Indexed picture;
         if (!read_bmp(input, picture)) {
@@ -264,9 +265,9 @@ int main(int argc, char** argv) {
             double spng_ms = median(spng_times);
             double libpng_ms = median(libpng_times);
             std::ifstream file(path, std::ios::binary | std::ios::ate);
-            std::printf("| %ux%u | %s | %lld | %.2f | %.2f | %.2f | %.2f |\n", picture.width,
-                        picture.height, interlaced ? "yes" : "no", static_cast<long long>(file.tellg()),
-                        spng_ms, libpng_ms, libpng_ms / spng_ms, median(tileconv_times));
+            std::printf("| %ux%u | %s | %lld | %.2f | %.2f | %.2f | %.2f |\n", picture.width, picture.height,
+                        interlaced ? "yes" : "no", static_cast<long long>(file.tellg()), spng_ms, libpng_ms,
+                        libpng_ms / spng_ms, median(tileconv_times));
         }
     }
     return 0;

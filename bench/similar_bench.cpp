@@ -31,7 +31,8 @@ Pattern pattern_of(const Grid& grid) {
     Pattern pattern{};
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            pattern[static_cast<std::size_t>(2 * y + x / 4)] |= static_cast<std::uint16_t>(grid[y][x] << kShift[x % 4]);
+            pattern[static_cast<std::size_t>(2 * y + x / 4)] |=
+                static_cast<std::uint16_t>(grid[y][x] << kShift[x % 4]);
         }
     }
     return pattern;

@@ -24,7 +24,7 @@ namespace {
 
 constexpr std::size_t kFileHeader = bmp::kFileHeaderSize;
 constexpr std::size_t kMinInfo = bmp::kInfoHeaderSize;
-constexpr std::size_t kCoreInfo = bmp::kCoreHeaderSize;  // OS/2: 16-bit sizes, 3-byte colour entries
+constexpr std::size_t kCoreInfo = bmp::kCoreHeaderSize;          // OS/2: 16-bit sizes, 3-byte colour entries
 constexpr std::size_t kShortOs2Info = bmp::kShortOs2HeaderSize;  // OS/2 2.x: the first 16 bytes of the 40
 // Offsets in the information header, which the parts below hold apart from
 // the file header.
@@ -83,7 +83,9 @@ std::string join_bmp(BmpParts bmp) {
 }
 
 bool is_core(const BmpParts& bmp) { return bmp.info.size() == kCoreInfo; }
-std::size_t entry_size(const BmpParts& bmp) { return is_core(bmp) ? bmp::kCoreColourEntrySize : bmp::kColourEntrySize; }
+std::size_t entry_size(const BmpParts& bmp) {
+    return is_core(bmp) ? bmp::kCoreColourEntrySize : bmp::kColourEntrySize;
+}
 
 std::int32_t width_of(const BmpParts& bmp) {
     return is_core(bmp) ? get_le16(bmp.info, kCoreWidth) : static_cast<std::int32_t>(get_le32(bmp.info, kWidth));
@@ -109,7 +111,9 @@ void set_extent(BmpParts& bmp, std::int32_t width, std::int32_t height) {
     put_le32(bmp.info, kHeight, static_cast<std::uint32_t>(height));
 }
 
-void set_depth(BmpParts& bmp, std::uint16_t depth) { put_le16(bmp.info, is_core(bmp) ? kCoreDepth : kDepth, depth); }
+void set_depth(BmpParts& bmp, std::uint16_t depth) {
+    put_le16(bmp.info, is_core(bmp) ? kCoreDepth : kDepth, depth);
+}
 
 // Top-down made bottom-up and back; the 12-byte header has no top-down.
 void turn_height(BmpParts& bmp) {
@@ -137,7 +141,8 @@ std::string stored_pixels(const BmpParts& bmp) {
     }
     if (is_rle(bmp)) {
         auto data = reinterpret_cast<const std::uint8_t*>(bmp.pixels.data());
-        std::vector<std::uint8_t> decoded = decode_rle(compression_of(bmp), data, bmp.pixels.size(), width, height);
+        std::vector<std::uint8_t> decoded =
+            decode_rle(compression_of(bmp), data, bmp.pixels.size(), width, height);
         return std::string(decoded.begin(), decoded.end());
     }
     int bits = pixel_bits(bmp);
@@ -150,9 +155,9 @@ std::string stored_pixels(const BmpParts& bmp) {
                 break;
             }
             int shift = 8 - bits - static_cast<int>(x * bits % 8);
-            pixels[static_cast<std::size_t>(row * width + x)] =
-                static_cast<char>((static_cast<std::uint8_t>(bmp.pixels[static_cast<std::size_t>(byte)]) >> shift) &
-                                  ((1 << bits) - 1));
+            pixels[static_cast<std::size_t>(row * width + x)] = static_cast<char>(
+                (static_cast<std::uint8_t>(bmp.pixels[static_cast<std::size_t>(byte)]) >> shift) &
+                ((1 << bits) - 1));
         }
     }
     return pixels;
@@ -164,8 +169,13 @@ std::string stored_pixels(const BmpParts& bmp) {
 class RleWriter {
 public:
     RleWriter(const std::string& pixels, std::int64_t width, std::int64_t height, bool four_bits, Chooser& choose)
-        : pixels_(pixels), width_(width), height_(height), four_bits_(four_bits), literals_(choose.one_in(2)),
-          moves_(choose.one_in(2)), pairs_(four_bits && choose.one_in(2)) {}
+        : pixels_(pixels),
+          width_(width),
+          height_(height),
+          four_bits_(four_bits),
+          literals_(choose.one_in(2)),
+          moves_(choose.one_in(2)),
+          pairs_(four_bits && choose.one_in(2)) {}
 
     std::string write(bool end_code) {
         while (row_ < height_) {
@@ -259,7 +269,8 @@ private:
         }
         if (!literals_ || run >= 3) {
             std::uint8_t index = at(row_, column_);
-            out_ += std::string{static_cast<char>(run), static_cast<char>(four_bits_ ? index << 4 | index : index)};
+            out_ +=
+                std::string{static_cast<char>(run), static_cast<char>(four_bits_ ? index << 4 | index : index)};
             column_ += run;
             return;
         }
@@ -516,7 +527,8 @@ void mutate_rle_codes(BmpParts& bmp, Chooser& choose) {
             break;
         default:
             code = four_bits ? std::string{'\0', '\3', '\x12', '\x30'}
-                             : std::string{'\0', '\3', '\1', '\2', '\3'} + (choose.one_in(2) ? std::string(1, '\0') : "");
+                             : std::string{'\0', '\3', '\1', '\2', '\3'} +
+                                   (choose.one_in(2) ? std::string(1, '\0') : "");
             break;
     }
     bmp.pixels.insert(at, code);
@@ -537,13 +549,14 @@ void mutate_bytes_of(std::string& part, std::size_t grow, std::size_t least, Byt
 // One field of the written file set to an edge value, its sizes left as
 // they are; or the file cut.
 std::string break_framing(const std::string& file, Chooser& choose) {
-    constexpr std::int64_t kFields[] = {bmp::kFileSizeAt,    bmp::kPixelDataOffsetAt, bmp::kInfoHeaderSizeAt,
-                                        bmp::kWidthAt,       bmp::kHeightAt,          bmp::kCompressionAt,
-                                        bmp::kImageSizeAt,   bmp::kColoursUsedAt,     bmp::kCoreHeightAt,
+    constexpr std::int64_t kFields[] = {bmp::kFileSizeAt,        bmp::kPixelDataOffsetAt, bmp::kInfoHeaderSizeAt,
+                                        bmp::kWidthAt,           bmp::kHeightAt,          bmp::kCompressionAt,
+                                        bmp::kImageSizeAt,       bmp::kColoursUsedAt,     bmp::kCoreHeightAt,
                                         bmp::kCoreBitsPerPixelAt};
     const std::uint32_t size = static_cast<std::uint32_t>(file.size());
-    const std::uint32_t kValues[] = {0, 1, 12, 14, 16, 25, 26, 29, 30, 53, 54, 118, size - 1, size, size + 1,
-                                     0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF8};
+    const std::uint32_t kValues[] = {0,        1,      12,     14,         16,         25,         26,
+                                     29,       30,     53,     54,         118,        size - 1,   size,
+                                     size + 1, 0x7FFF, 0xFFFF, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF, 0xFFFFFFF8};
     std::string out = file;
     if (choose.one_in(4)) {
         out.resize(choose.below(out.size() + 1));

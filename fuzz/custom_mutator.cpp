@@ -97,7 +97,8 @@ std::string choose_job_list(const Input& input, Chooser& choose) {
     for (std::size_t i = 0; i < records; ++i) {
         std::size_t file = choose.below(std::size(kFiles));
         PictureSize size = file < 4 ? picture_size(input.pictures[file % 2]) : PictureSize{};
-        list += std::string(kFiles[file]) + " " + choose_record_fields(size, choose) + " " + choose.pick(kNames) + "\n";
+        list += std::string(kFiles[file]) + " " + choose_record_fields(size, choose) + " " + choose.pick(kNames) +
+                "\n";
     }
     return list;
 }

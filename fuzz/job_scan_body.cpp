@@ -9,9 +9,7 @@ namespace tileconv::fuzz {
 
 namespace {
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool only_blanks_from(const std::string& text, std::size_t position) {
     for (std::size_t i = position; i < text.size(); ++i) {
@@ -34,12 +32,18 @@ bool is_clean_token(const std::string& token) {
 // Field k (1-6) of the record is unchanged from `before`.
 bool field_kept(const JobRecord& before, const JobRecord& after, int k) {
     switch (k) {
-        case 1: return before.bitmap_name == after.bitmap_name;
-        case 2: return before.x == after.x;
-        case 3: return before.y == after.y;
-        case 4: return before.width == after.width;
-        case 5: return before.height == after.height;
-        default: return before.name == after.name;
+        case 1:
+            return before.bitmap_name == after.bitmap_name;
+        case 2:
+            return before.x == after.x;
+        case 3:
+            return before.y == after.y;
+        case 4:
+            return before.width == after.width;
+        case 5:
+            return before.height == after.height;
+        default:
+            return before.name == after.name;
     }
 }
 

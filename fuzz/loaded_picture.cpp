@@ -22,7 +22,8 @@ int load_bitmap(const std::string& path, LoadedBitmap& bitmap) {
         bitmap = LoadedBitmap{};
         return -1;
     }
-    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bitmap.bytes.size()), bitmap.bytes.begin());
+    std::copy(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(bitmap.bytes.size()),
+              bitmap.bytes.begin());
     read_bmp_header(bitmap_file(bitmap), bitmap.header, buffer);
     return 0;
 }

@@ -107,9 +107,9 @@ std::string rle4_with_escapes() {
     BmpOptions options;
     options.bits_per_pixel = 4;
     options.rle_data = std::string("\x05\x4C\x00\x05\x12\x34\x50\x00", 8);  // run of 5, literal of 5
-    options.rle_data += std::string("\x00\x02\x02\x03", 4);                    // delta 2 right, 3 up
-    options.rle_data += std::string("\x08\xEE\x00\x00", 4);                    // run of 8, end of line
-    options.rle_data += std::string("\xFF\x71\x00\x01", 4);                    // a run past the row, end
+    options.rle_data += std::string("\x00\x02\x02\x03", 4);                 // delta 2 right, 3 up
+    options.rle_data += std::string("\x08\xEE\x00\x00", 4);                 // run of 8, end of line
+    options.rle_data += std::string("\xFF\x71\x00\x01", 4);                 // a run past the row, end
     return testkit::bmp_bytes(picture, options);
 }
 
@@ -351,10 +351,23 @@ int main(int argc, char** argv) {
         testkit::bmp_bytes(stripes(10, 8), core8),
         testkit::bmp_bytes(cells, os2_16_one_bit),
     };
-    const char* bitmap_names[] = {"bottom_up", "top_down",  "header108", "header124", "rle8",
-                                  "rle8_escapes", "width10", "rle8_24x16", "depth4", "cut_short",
-                                  "depth1_width10", "depth2_top_down", "rle4_24x16", "rle4_escapes",
-                                  "os2_12_depth4", "os2_12_width10", "os2_16_depth1_top_down"};
+    const char* bitmap_names[] = {"bottom_up",
+                                  "top_down",
+                                  "header108",
+                                  "header124",
+                                  "rle8",
+                                  "rle8_escapes",
+                                  "width10",
+                                  "rle8_24x16",
+                                  "depth4",
+                                  "cut_short",
+                                  "depth1_width10",
+                                  "depth2_top_down",
+                                  "rle4_24x16",
+                                  "rle4_escapes",
+                                  "os2_12_depth4",
+                                  "os2_12_width10",
+                                  "os2_16_depth1_top_down"};
 
     int n = 0;
     for (const std::string& bitmap : bitmaps) {
@@ -415,12 +428,13 @@ int main(int argc, char** argv) {
         {"png2_adam7", testkit::png_bytes(two_bit_stripes, png_two_bits)},
         {"depth4", testkit::bmp_bytes(cells, four_bit)},
         {"rle4_escapes", rle4_with_escapes()},
-        {"os2_12_depth1", testkit::bmp_bytes(cells, [] {
-             BmpOptions options;
-             options.info_header_size = 12;
-             options.bits_per_pixel = 1;
-             return options;
-         }())},
+        {"os2_12_depth1", testkit::bmp_bytes(cells,
+                                             [] {
+                                                 BmpOptions options;
+                                                 options.info_header_size = 12;
+                                                 options.bits_per_pixel = 1;
+                                                 return options;
+                                             }())},
     };
     struct {
         const char* name;
@@ -450,7 +464,8 @@ int main(int argc, char** argv) {
     put("picture_file", "bottom_up_fails_at_headers", behaviour(6, 1, 15) + rect(0, 0, 16, 16) + plain);
     put("picture_file", "bottom_up_fails_at_colour_table", behaviour(6, 4, 15) + rect(0, 0, 16, 16) + plain);
     put("picture_file", "bottom_up_fails_at_band", behaviour(6, 10, 15) + rect(0, 0, 16, 16) + plain);
-    put("picture_file", "rle8_escapes_fails_at_data", behaviour(6, 8, 15) + rect(0, 0, 16, 16) + rle8_with_escapes());
+    put("picture_file", "rle8_escapes_fails_at_data",
+        behaviour(6, 8, 15) + rect(0, 0, 16, 16) + rle8_with_escapes());
     // The PNG file read 16 bytes at a time (25 when it shrinks), failing (or
     // shrinking to 24/256 of its size) at reads found by trial: those that
     // check the IDAT chunk libspng stopped in fail, or find the file cut
@@ -463,18 +478,21 @@ int main(int argc, char** argv) {
     put("picture_file", "png8_shrinks_in_chunk", behaviour(5, 36, 24) + rect(0, 0, 16, 16) + png8);
     // A palette to be cut whose reading fails (after the 15 reads of the
     // file's first 8 KiB).
-    put("picture_file", "png4_long_palette_fails", behaviour(6, 20, 15) + rect(0, 0, 16, 16) + png4_long_palette());
+    put("picture_file", "png4_long_palette_fails",
+        behaviour(6, 20, 15) + rect(0, 0, 16, 16) + png4_long_palette());
     // Pictures kept from record to record, and one too large to keep, from
     // files of a few KB: a PNG of 1 MiB of pixels is kept in pages of its
     // own; one of more than 64 MiB is decoded for each record, the cells'
     // part only, and its image data may be damaged.
-    put("picture_file", "png1_kept_in_own_pages", behaviour(0, 0, 0) + rect(8, 8, 16, 16) + blank_png1(1024, 1024));
+    put("picture_file", "png1_kept_in_own_pages",
+        behaviour(0, 0, 0) + rect(8, 8, 16, 16) + blank_png1(1024, 1024));
     std::string too_large = blank_png1(8192, 8193);
     std::size_t too_large_idat = testkit::png_chunk_offset(too_large, "IDAT");
     std::size_t too_large_idat_end = too_large_idat + 12 + testkit::png_chunks(too_large)[2].data.size();
     put("picture_file", "png1_too_large_to_keep", behaviour(0, 0, 0) + rect(0, 8184, 16, 8) + too_large);
     put("picture_file", "png1_too_large_to_keep_bad_crc",
-        behaviour(0, 0, 0) + rect(0, 0, 16, 8) + testkit::flip_png_byte(too_large, too_large_idat_end - 1, 1, false));
+        behaviour(0, 0, 0) + rect(0, 0, 16, 8) +
+            testkit::flip_png_byte(too_large, too_large_idat_end - 1, 1, false));
 
     put("job_scan", "two_records", "a.bmp 0 0 16 16 first\nb.bmp 8 8 8 8 second\n");
     put("job_scan", "one_line", "a.bmp 0 0 8 8 p a.bmp 8 0 8 8 q");
@@ -487,11 +505,9 @@ int main(int argc, char** argv) {
     put("job_scan", "blank_only", " \t\r\n\v\f ");
 
     std::string rle_bitmap = testkit::bmp_bytes(cells, rle);
-    put("whole_run", "two_bitmaps",
-        whole_run("a.bmp 0 0 16 16 one\nb.bmp 0 0 16 16 two\n", plain, rle_bitmap));
+    put("whole_run", "two_bitmaps", whole_run("a.bmp 0 0 16 16 one\nb.bmp 0 0 16 16 two\n", plain, rle_bitmap));
     put("whole_run", "binary_stream",
-        whole_run("a.bmp 0 0 16 16 stage1.bin\nb.bmp 8 0 8 16 other.bin\n", plain,
-                  testkit::bmp_bytes(cells, v5)));
+        whole_run("a.bmp 0 0 16 16 stage1.bin\nb.bmp 8 0 8 16 other.bin\n", plain, testkit::bmp_bytes(cells, v5)));
     put("whole_run", "rejections",
         whole_run("a.bmp 0 0 8 8 x\nb.bmp 0 0 8 8 y\na.bmp 9 0 8 8 z\n", testkit::bmp_bytes(cells, true_colour),
                   odd_width.substr(0, 40)));

@@ -32,12 +32,12 @@ enum class Event : std::uint8_t { kNone, kShrink, kFail, kInterrupt };
 // How the file behaves for one input, and what has happened to it.
 struct Behaviour {
     Event event = Event::kNone;
-    int event_read = 0;            // the read (0 the first) at which it happens
-    std::int64_t kept_size = 0;    // what a shrinking file keeps
-    std::size_t piece = 0;         // at most this many bytes a read; 0: all
+    int event_read = 0;          // the read (0 the first) at which it happens
+    std::int64_t kept_size = 0;  // what a shrinking file keeps
+    std::size_t piece = 0;       // at most this many bytes a read; 0: all
     std::string path;
     int reads = 0;
-    bool fault_hit = false;        // a read failed or the file lost bytes
+    bool fault_hit = false;  // a read failed or the file lost bytes
 };
 
 Behaviour g_behaviour;
@@ -122,7 +122,8 @@ const char* compare_views(PictureView& from_file, PictureView& from_memory) {
         }
         Reason read = picture_cell_rows(from_file, cell_row, file_rows);
         if (read != Reason::kNone) {
-            return g_behaviour.fault_hit && read == Reason::kNotFound ? nullptr : "a file that reads could not be read";
+            return g_behaviour.fault_hit && read == Reason::kNotFound ? nullptr
+                                                                      : "a file that reads could not be read";
         }
         if (!same_rows(file_rows, memory_rows, from_file.cells.columns)) {
             return "the file and its bytes in memory give different pixels";

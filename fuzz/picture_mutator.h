@@ -19,7 +19,9 @@ class Chooser {
 public:
     explicit Chooser(unsigned seed) : engine_(seed) {}
     // A number in [0, n); 0 when n is 0.
-    std::size_t below(std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_); }
+    std::size_t below(std::size_t n) {
+        return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(engine_);
+    }
     bool one_in(std::size_t n) { return below(n) == 0; }
     std::uint32_t any_u32() { return static_cast<std::uint32_t>(engine_()); }
     std::uint8_t any_byte() { return static_cast<std::uint8_t>(below(256)); }

@@ -239,14 +239,15 @@ void mutate_palette(PngParts& png, Chooser& choose) {
     PngGeometry geometry;
     geometry_of(png, geometry);
     std::size_t indexed = geometry.bit_depth >= 1 && geometry.bit_depth <= 8 ? std::size_t{1} << geometry.bit_depth
-                                                                               : 256;
-    const std::size_t entries[] = {0, 1, 2, 15, 16, 17, 255, 256, 257, indexed - 1, indexed, indexed + 1,
-                                   indexed + 1 + choose.below(256)};
+                                                                             : 256;
+    const std::size_t entries[] = {
+        0, 1, 2, 15, 16, 17, 255, 256, 257, indexed - 1, indexed, indexed + 1, indexed + 1 + choose.below(256)};
     std::size_t length = 3 * choose.pick(entries);
     if (choose.one_in(8)) {
         length += 1 + choose.below(2);
     }
-    auto found = std::find_if(png.chunks.begin(), png.chunks.end(), [](const PngChunk& c) { return c.type == "PLTE"; });
+    auto found =
+        std::find_if(png.chunks.begin(), png.chunks.end(), [](const PngChunk& c) { return c.type == "PLTE"; });
     if (found == png.chunks.end()) {
         found = png.chunks.insert(png.chunks.begin() + std::min<std::ptrdiff_t>(1, std::ssize(png.chunks)),
                                   PngChunk{"PLTE", ""});

@@ -19,8 +19,7 @@ constexpr std::int32_t kMaxEmptyRowsHeight = 8 * 65536;
 
 std::int32_t read_i32(const std::uint8_t* at) {
     std::uint32_t value = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8) |
-                          (static_cast<std::uint32_t>(at[2]) << 16) |
-                          (static_cast<std::uint32_t>(at[3]) << 24);
+                          (static_cast<std::uint32_t>(at[2]) << 16) | (static_cast<std::uint32_t>(at[3]) << 24);
     return static_cast<std::int32_t>(value);
 }
 
@@ -67,9 +66,9 @@ const char* convert_checked(const JobRecord& record, PictureView& view, bool rea
     if (count < 1 || count > format::kMaxPatterns) {
         return "the pool count left its range";
     }
-    if (above_15.found && (above_15.index <= 15 || above_15.x < record.x || above_15.y < record.y ||
-                           above_15.x >= record.x + 8 * view.cells.columns ||
-                           above_15.y >= record.y + 8 * view.cells.rows)) {
+    if (above_15.found &&
+        (above_15.index <= 15 || above_15.x < record.x || above_15.y < record.y ||
+         above_15.x >= record.x + 8 * view.cells.columns || above_15.y >= record.y + 8 * view.cells.rows)) {
         return "a pixel above 15 was placed outside the record's cells";
     }
     if (closed != Reason::kNone) {

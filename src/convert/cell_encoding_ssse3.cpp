@@ -22,8 +22,9 @@ TILECONV_TARGET_SSSE3 std::size_t encode_cell_run_ssse3(const std::uint8_t* cons
         __m128i pairs[4];
         __m128i any = _mm_setzero_si128();
         for (int k = 0; k < 4; ++k) {
-            pairs[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * k] + offset)),
-                                          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * k + 1] + offset)));
+            pairs[k] =
+                _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * k] + offset)),
+                                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(rows[2 * k + 1] + offset)));
             any = _mm_or_si128(any, pairs[k]);
         }
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(any, high_nibbles), _mm_setzero_si128())) != 0xFFFF) {

@@ -115,7 +115,8 @@ RecordOutcome process_record(RunContext& context) {
         // Only a record whose blocks are whole is told of: the output stands
         // as the encoding gives it, the message says why it looks wrong.
         if (above_15.found) {
-            report(Reason::kIndexAbove15, record.bitmap_name, PixelNumbers{above_15.index, above_15.x, above_15.y});
+            report(Reason::kIndexAbove15, record.bitmap_name,
+                   PixelNumbers{above_15.index, above_15.x, above_15.y});
         }
         return RecordOutcome::kContinue;
     }

@@ -65,9 +65,7 @@ void write_palette_block(OutStream& out, std::string_view name, const ColourWord
     put_array_footer(out);
 }
 
-void write_map_begin(OutStream& out, std::string_view name) {
-    put_array_header(out, format::kMapStart, name);
-}
+void write_map_begin(OutStream& out, std::string_view name) { put_array_header(out, format::kMapStart, name); }
 
 void write_map_row_begin(OutStream& out) { out_put_text(out, "\t"); }
 
@@ -89,8 +87,7 @@ void write_map_row_end(OutStream& out) { out_put_text(out, "\n"); }
 
 void write_map_end(OutStream& out) { put_array_footer(out); }
 
-void write_size_defines(OutStream& out, std::string_view name, std::int32_t width,
-                        std::int32_t height) {
+void write_size_defines(OutStream& out, std::string_view name, std::int32_t width, std::int32_t height) {
     put_define_line(out, format::kWidthStart, name, (static_cast<long long>(width) + 7) / 8);
     put_define_line(out, format::kHeightStart, name, (static_cast<long long>(height) + 7) / 8);
 }

@@ -83,7 +83,7 @@ std::int64_t band_bytes_needed(const BandReader& bands) {
 Reason band_cell_rows(BandReader& bands, std::int64_t cell_row, const std::uint8_t* (&rows)[8]) {
     if (cell_row < bands.band_first || cell_row >= bands.band_first + bands.band_count) {
         std::int64_t count = bands.cell_rows - cell_row < bands.band_cell_rows ? bands.cell_rows - cell_row
-                                                                                : bands.band_cell_rows;
+                                                                               : bands.band_cell_rows;
         std::int64_t first = pixel_row_offset(bands, 8 * cell_row);
         std::int64_t last = pixel_row_offset(bands, 8 * (cell_row + count) - 1);
         std::int64_t low = first < last ? first : last;
@@ -100,8 +100,8 @@ Reason band_cell_rows(BandReader& bands, std::int64_t cell_row, const std::uint8
         if (bands.bits_per_pixel < 8) {
             std::int64_t pixels = 8 * bands.cell_columns;
             for (std::int64_t r = 0; r < 8 * count; ++r) {
-                unpack_row(bands.band_bytes + (pixel_row_offset(bands, 8 * cell_row + r) - low), bands.bits_per_pixel,
-                           bands.first_bit, pixels, bands.unpacked->data() + r * pixels);
+                unpack_row(bands.band_bytes + (pixel_row_offset(bands, 8 * cell_row + r) - low),
+                           bands.bits_per_pixel, bands.first_bit, pixels, bands.unpacked->data() + r * pixels);
             }
         }
     }

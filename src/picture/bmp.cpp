@@ -83,7 +83,8 @@ Reason read_bmp_header(const PictureFile& file, BmpHeader& header, std::vector<s
     if (file.size < bmp::kInfoHeaderSizeAt + 4) {
         return Reason::kNone;
     }
-    const std::uint8_t* b = picture_bytes(file, 0, static_cast<std::size_t>(std::min(file.size, kHeadersSize)), buffer);
+    const std::uint8_t* b =
+        picture_bytes(file, 0, static_cast<std::size_t>(std::min(file.size, kHeadersSize)), buffer);
     if (b == nullptr) {
         return Reason::kNotFound;
     }
@@ -126,7 +127,8 @@ Reason judge_bmp_header(const BmpHeader& header) {
     }
     // Run-length data is stored bottom-up only, and each kind at its own
     // depth.
-    bool rle = (header.compression == bmp::kRle8 && depth == 8) || (header.compression == bmp::kRle4 && depth == 4);
+    bool rle = (header.compression == bmp::kRle8 && depth == 8) ||
+               (header.compression == bmp::kRle4 && depth == 4);
     if ((header.compression != bmp::kUncompressed && !rle) || (rle && header.height < 0)) {
         return Reason::kCompressed;
     }
@@ -137,7 +139,7 @@ Reason judge_bmp_data(const BmpHeader& header, const JobRecord& record, const Ce
     if (is_run_length(header)) {
         std::int64_t pixels = static_cast<std::int64_t>(header.width) * picture_height(header);
         return pixels > kRlePixelsPerFileByte * header.file_size + kRlePixelSlack ? Reason::kCutShort
-                                                                                 : Reason::kNone;
+                                                                                  : Reason::kNone;
     }
     return end_of_cell_bytes(header, record, cells) > header.file_size ? Reason::kCutShort : Reason::kNone;
 }

@@ -28,7 +28,8 @@ void read_head(PictureFile& file, std::size_t size, std::vector<std::uint8_t>& b
 std::size_t read_picture_into(const PictureFile& file, std::int64_t offset, std::uint8_t* into, std::size_t size) {
     std::size_t done = 0;
     while (done < size) {
-        std::int64_t got = file.read_at(file.file, offset + static_cast<std::int64_t>(done), into + done, size - done);
+        std::int64_t got =
+            file.read_at(file.file, offset + static_cast<std::int64_t>(done), into + done, size - done);
         if (got <= 0) {
             break;
         }

@@ -191,8 +191,8 @@ Reason prepare_bmp(PictureReader& reader, const BmpHeader& header, const JobReco
         PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);
         Reason decoded = decode_bmp_window(reader.file, header, window, reader.window, reader.band);
         if (decoded == Reason::kNone) {
-            read_bands_from_memory(reader, reader.window.data(), static_cast<std::int64_t>(reader.window.size()), 0,
-                                   window.columns, cells);
+            read_bands_from_memory(reader, reader.window.data(), static_cast<std::int64_t>(reader.window.size()),
+                                   0, window.columns, cells);
         }
         return decoded;
     }
@@ -233,8 +233,8 @@ Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobReco
         if (kept->png_image_reason != Reason::kNone) {
             return kept->png_image_reason;
         }
-        read_bands_from_memory(reader, kept->memory, kept->size, record.y * header.width + record.x,
-                               header.width, cells);
+        read_bands_from_memory(reader, kept->memory, kept->size, record.y * header.width + record.x, header.width,
+                               cells);
         return Reason::kNone;
     }
     PictureWindow window = cells_window(record.x, record.y, cells.columns, cells.rows);

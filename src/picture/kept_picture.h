@@ -53,8 +53,8 @@ struct KeptChunk {
 
 struct KeptPicture {
     KeptKind kind = KeptKind::kBmpBytes;
-    std::string path;  // as the record named it
-    FileFacts facts;   // of the file when it was read
+    std::string path;       // as the record named it
+    FileFacts facts;        // of the file when it was read
     std::int64_t size = 0;  // bytes of memory it is allowed
     // Its memory, once given: pages of its own, or a part of a chunk.
     std::uint8_t* memory = nullptr;

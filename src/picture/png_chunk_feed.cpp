@@ -109,8 +109,8 @@ FeedState ChunkFeed::next_chunk() {
         if (is_type(type, "PLTE") && palettes_seen_++ > 0) {
             return FeedState::kBroken;
         }
-        if (is_type(type, "PLTE") && (bit_depth_ == 1 || bit_depth_ == 2 || bit_depth_ == 4) &&
-            length % 3 == 0 && length / 3 <= 256 && length / 3 > (1u << bit_depth_)) {
+        if (is_type(type, "PLTE") && (bit_depth_ == 1 || bit_depth_ == 2 || bit_depth_ == 4) && length % 3 == 0 &&
+            length / 3 <= 256 && length / 3 > (1u << bit_depth_)) {
             return cut_palette(length);
         }
         left_ = kChunkFrame + length;
@@ -166,9 +166,8 @@ Reason check_last_idat_chunks(ChunkFeed& feed) {
             return Reason::kBroken;
         }
         uLong crc = crc32(0, head + 4, 4);
-        state = feed.visit(at + 8, length, [&crc](const std::uint8_t* p, std::size_t n) {
-            crc = crc32_z(crc, p, n);
-        });
+        state =
+            feed.visit(at + 8, length, [&crc](const std::uint8_t* p, std::size_t n) { crc = crc32_z(crc, p, n); });
         std::uint8_t stored[4];
         if (state == FeedState::kOk) {
             state = feed.copy(at + 8 + length, 4, stored);

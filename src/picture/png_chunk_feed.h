@@ -116,7 +116,7 @@ private:
     const std::uint8_t* view_ = nullptr;
     std::int64_t buffer_at_ = 0;
     std::size_t buffer_size_ = 0;
-    std::int64_t position_ = 0;        // the next file byte libspng gets
+    std::int64_t position_ = 0;              // the next file byte libspng gets
     std::int64_t left_ = kPngSignatureSize;  // bytes left of the current chunk (the signature first)
     std::array<std::uint8_t, kChunkFrame + 3 * 256> replaced_{};
     std::size_t replaced_size_ = 0;

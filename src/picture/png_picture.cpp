@@ -98,9 +98,7 @@ Reason open_decoder(const PictureFile& file, std::unique_ptr<ChunkFeed>& feed, C
     return error == SPNG_OK ? Reason::kNone : reason_for(error, *feed);
 }
 
-std::int64_t bytes_per_row(std::int64_t pixels, int bit_depth) {
-    return (pixels * bit_depth + 7) / 8;
-}
+std::int64_t bytes_per_row(std::int64_t pixels, int bit_depth) { return (pixels * bit_depth + 7) / 8; }
 
 // Adam7: the first column and the column step of each pass.
 constexpr std::int64_t kPassFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
@@ -109,9 +107,8 @@ constexpr std::int64_t kPassColumnStep[7] = {8, 8, 4, 4, 2, 2, 1};
 // Puts the pixels of one decoded scanline (pixel k at picture column
 // first + k * step) that fall inside the window's columns into `out`, the
 // window row.
-void place_scanline(const std::uint8_t* line, std::int64_t line_pixels, int bit_depth,
-                    std::int64_t first, std::int64_t step, const PictureWindow& window,
-                    std::uint8_t* out) {
+void place_scanline(const std::uint8_t* line, std::int64_t line_pixels, int bit_depth, std::int64_t first,
+                    std::int64_t step, const PictureWindow& window, std::uint8_t* out) {
     std::int64_t begin = window.first_column;
     std::int64_t end = window.first_column + window.columns;
     std::int64_t k0 = begin <= first ? 0 : (begin - first + step - 1) / step;
@@ -195,8 +192,7 @@ bool png_exceeds_file(const PngHeader& header, std::int64_t file_size) {
 
 Reason png_window_refusal(const PictureFile& file, const PngHeader& header, const PictureWindow& window) {
     if (window.first_row < 0 || window.rows < 0 || window.first_column < 0 || window.columns < 0 ||
-        window.first_row + window.rows > header.height ||
-        window.first_column + window.columns > header.width) {
+        window.first_row + window.rows > header.height || window.first_column + window.columns > header.width) {
         return Reason::kOutsidePicture;
     }
     return png_exceeds_file(header, file.size) ? Reason::kCutShort : Reason::kNone;
@@ -221,8 +217,8 @@ Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, co
     if (error != SPNG_OK) {
         return reason_for(error, *feed);
     }
-    if (ihdr.width != header.width || ihdr.height != header.height ||
-        ihdr.bit_depth != header.bit_depth || ihdr.color_type != header.colour_type ||
+    if (ihdr.width != header.width || ihdr.height != header.height || ihdr.bit_depth != header.bit_depth ||
+        ihdr.color_type != header.colour_type ||
         (ihdr.interlace_method != SPNG_INTERLACE_NONE) != header.interlaced) {
         return Reason::kBroken;  // not the file the header came from
     }
@@ -237,8 +233,8 @@ Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, co
         }
         std::int64_t y = row.row_num;
         bool in_window = y >= window.first_row && y < window.first_row + window.rows;
-        std::uint8_t* into =
-            rows_straight_in && in_window ? pixels + (y - window.first_row) * window.columns : line.data();
+        std::uint8_t* into = rows_straight_in && in_window ? pixels + (y - window.first_row) * window.columns
+                                                           : line.data();
         error = spng_decode_scanline(ctx.get(), into, line.size());
         if (error != SPNG_OK && error != SPNG_EOI) {
             return reason_for(error, *feed);

@@ -46,7 +46,8 @@ std::size_t look_up_batch(PoolStore& store, const Pattern* cells, const std::uin
                 prefetch_for_read(&view.slots[home_slot(view, hashes[todo[j + kSlotAhead]])]);
             }
             if (j + kPatternAhead < m) {
-                prefetch_for_read(form_of(view, view.slots[home_slot(view, hashes[todo[j + kPatternAhead]])].word));
+                prefetch_for_read(
+                    form_of(view, view.slots[home_slot(view, hashes[todo[j + kPatternAhead]])].word));
             }
         }
         std::size_t i = todo[j];
@@ -61,8 +62,7 @@ std::size_t look_up_batch(PoolStore& store, const Pattern* cells, const std::uin
 
 }  // namespace
 
-std::size_t find_or_add_patterns(PatternPool& pool, const Pattern* cells, std::size_t count,
-                                 std::int32_t* words) {
+std::size_t find_or_add_patterns(PatternPool& pool, const Pattern* cells, std::size_t count, std::int32_t* words) {
     PoolStore& store = *pool.store;
     catch_up_index(store);
     std::uint64_t hashes[kHashAhead];

@@ -44,7 +44,8 @@ void index_pattern(PoolStore& store, std::int32_t k) {
         while (store.slots[slot].tag != 0) {
             slot = (slot + 1) & view.mask;
         }
-        store.slots[slot] = PoolSlot{slot_tag(hashes[o]), pattern::map_word(k, static_cast<pattern::Orientation>(o))};
+        store.slots[slot] =
+            PoolSlot{slot_tag(hashes[o]), pattern::map_word(k, static_cast<pattern::Orientation>(o))};
         ++store.used_slots;
     }
     store.indexed = k + 1;
@@ -83,7 +84,8 @@ const std::uint64_t* fill_forms(PoolStore& store, std::uint16_t word) {
     Lanes lanes = to_lanes(store.patterns[k]);
     for (int o = 0; o < pattern::kOrientations; ++o) {
         Lanes form = orientation(lanes, static_cast<pattern::Orientation>(o));
-        std::memcpy(store.forms[pattern::kOrientations * k + static_cast<std::size_t>(o)], form.data(), sizeof form);
+        std::memcpy(store.forms[pattern::kOrientations * k + static_cast<std::size_t>(o)], form.data(),
+                    sizeof form);
     }
     return store.forms[pattern::kOrientations * k + static_cast<std::size_t>(pattern::orientation_of(word))];
 }

@@ -28,8 +28,7 @@ inline Lanes to_lanes(const Pattern& p) {
     } else {
         for (std::size_t i = 0; i < 4; ++i) {
             q[i] = static_cast<std::uint64_t>(p[4 * i]) | static_cast<std::uint64_t>(p[4 * i + 1]) << 16 |
-                   static_cast<std::uint64_t>(p[4 * i + 2]) << 32 |
-                   static_cast<std::uint64_t>(p[4 * i + 3]) << 48;
+                   static_cast<std::uint64_t>(p[4 * i + 2]) << 32 | static_cast<std::uint64_t>(p[4 * i + 3]) << 48;
         }
     }
     return q;
@@ -72,8 +71,8 @@ TILECONV_ALWAYS_INLINE bool same_lanes(const std::uint64_t* a, const std::uint64
 // depends on bits 0 to i of its lane: the home slot comes from the top bits,
 // which every bit of every lane reaches; the slot's tag from a second mix.
 inline std::uint64_t lanes_hash(const Lanes& q) {
-    return (q[0] * 0x9E3779B97F4A7C15ULL) ^ (q[1] * 0xBF58476D1CE4E5B9ULL) ^
-           (q[2] * 0x94D049BB133111EBULL) ^ (q[3] * 0xD6E8FEB86659FD93ULL);
+    return (q[0] * 0x9E3779B97F4A7C15ULL) ^ (q[1] * 0xBF58476D1CE4E5B9ULL) ^ (q[2] * 0x94D049BB133111EBULL) ^
+           (q[3] * 0xD6E8FEB86659FD93ULL);
 }
 
 }  // namespace tileconv

@@ -22,8 +22,7 @@ inline std::int32_t pool_count(const PatternPool& pool) {
 // (0..0xFFFF) in `words`. Returns `count`, or the position of the first cell
 // that found the pool full: its word is kPoolFull and the cells after it are
 // not looked up.
-std::size_t find_or_add_patterns(PatternPool& pool, const Pattern* cells, std::size_t count,
-                                 std::int32_t* words);
+std::size_t find_or_add_patterns(PatternPool& pool, const Pattern* cells, std::size_t count, std::int32_t* words);
 
 // The same for one cell.
 std::int32_t find_or_add_pattern(PatternPool& pool, const Pattern& cell);

@@ -102,7 +102,8 @@ bool file_facts(SystemFile file, FileFacts& facts) {
             return false;
         }
         facts.device = information.dwVolumeSerialNumber;
-        facts.file_number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+        facts.file_number = (static_cast<std::uint64_t>(information.nFileIndexHigh) << 32) |
+                            information.nFileIndexLow;
         facts.modified = static_cast<std::int64_t>(
             (static_cast<std::uint64_t>(information.ftLastWriteTime.dwHighDateTime) << 32) |
             information.ftLastWriteTime.dwLowDateTime);

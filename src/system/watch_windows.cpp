@@ -14,8 +14,8 @@ FileStamp file_stamp(const char* path) {
     FileStamp stamp;
     stamp.exists = true;
     stamp.size = static_cast<std::int64_t>(facts.nFileSizeHigh) << 32 | facts.nFileSizeLow;
-    stamp.modified =
-        static_cast<std::int64_t>(facts.ftLastWriteTime.dwHighDateTime) << 32 | facts.ftLastWriteTime.dwLowDateTime;
+    stamp.modified = static_cast<std::int64_t>(facts.ftLastWriteTime.dwHighDateTime) << 32 |
+                     facts.ftLastWriteTime.dwLowDateTime;
     return stamp;
 }
 

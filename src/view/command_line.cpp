@@ -31,8 +31,8 @@ Failure parse_command_line(const std::vector<std::string>& arguments, ViewOption
             if (argument.size() > 9) {
                 std::string k = argument.substr(10);
                 if (k.size() != 1 || k[0] < '1' || k[0] > '0' + kMostSimilarPixels) {
-                    return wrong("--similar=K takes K from 1 to " + std::to_string(kMostSimilarPixels) + ", not \"" +
-                                 k + "\"");
+                    return wrong("--similar=K takes K from 1 to " + std::to_string(kMostSimilarPixels) +
+                                 ", not \"" + k + "\"");
                 }
                 options.similar_pixels = k[0] - '0';
             }

@@ -6,8 +6,8 @@ namespace {
 constexpr int kSide = tileconv::pattern::kSide;
 }  // namespace
 
-void draw_record_row(const ViewRecord& record, const std::vector<Pattern>& patterns,
-                     std::int64_t y, std::uint8_t* row) {
+void draw_record_row(const ViewRecord& record, const std::vector<Pattern>& patterns, std::int64_t y,
+                     std::uint8_t* row) {
     const MapWord* words = record.map.data() + (y / kSide) * record.columns;
     int cell_y = static_cast<int>(y % kSide);
     for (std::int64_t column = 0; column < record.columns; ++column) {
@@ -22,8 +22,9 @@ void draw_sheet_row(const std::vector<Pattern>& patterns, std::int64_t y, std::u
     int cell_y = static_cast<int>(y % kSide);
     for (std::size_t k = first; k < first + kSheetColumns; ++k) {
         for (int x = 0; x < kSide; ++x) {
-            *row++ = k < patterns.size() ? static_cast<std::uint8_t>(tileconv::pattern::pixel(patterns[k], x, cell_y))
-                                         : 0;
+            *row++ = k < patterns.size()
+                         ? static_cast<std::uint8_t>(tileconv::pattern::pixel(patterns[k], x, cell_y))
+                         : 0;
         }
     }
 }

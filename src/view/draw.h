@@ -28,8 +28,8 @@ inline std::int64_t picture_width(const ViewRecord& record) { return record.colu
 inline std::int64_t picture_height(const ViewRecord& record) { return record.rows * tileconv::pattern::kSide; }
 
 // Pixel row y (0 = top) of the record's drawn map: columns * 8 indices.
-void draw_record_row(const ViewRecord& record, const std::vector<Pattern>& patterns,
-                     std::int64_t y, std::uint8_t* row);
+void draw_record_row(const ViewRecord& record, const std::vector<Pattern>& patterns, std::int64_t y,
+                     std::uint8_t* row);
 
 // Pixel row y of the pattern sheet: pattern k in grid cell (k % 16, k / 16);
 // the cells after the last pattern are index 0.

@@ -71,13 +71,15 @@ std::string page_script() {
                              std::to_string(pattern::kFlagShift) + "]";
     return R"(<script>
 (function(){
-)" + kinds + R"(function build(grid){
+)" + kinds +
+           R"(function build(grid){
 if(grid.dataset.built)return;grid.dataset.built='1';
 var words=grid.dataset.map?grid.dataset.map.split(' '):null;
 var n=words?words.length:+grid.dataset.count,first=+(grid.dataset.first||0);
 var f=document.createDocumentFragment();
 for(var i=0;i<n;i++){var c=document.createElement('span');c.tabIndex=0;
-if(words){var w=parseInt(words[i],16);c.title='0x'+words[i]+': pattern '+)" + word + R"(;}
+if(words){var w=parseInt(words[i],16);c.title='0x'+words[i]+': pattern '+)" +
+           word + R"(;}
 else c.title='pattern '+(first+i);
 f.appendChild(c);}
 grid.appendChild(f);}
@@ -111,8 +113,8 @@ std::string css_colour(ColourWord colour) {
 
 // A picture with its hover grid, `columns` x `rows` cells of kSide x kSide
 // pixels.
-void append_picture(std::string& page, const std::string& src, const std::string& alt,
-                    std::int64_t columns, std::int64_t rows, const std::string& grid_data) {
+void append_picture(std::string& page, const std::string& src, const std::string& alt, std::int64_t columns,
+                    std::int64_t rows, const std::string& grid_data) {
     std::int64_t scale = scale_for(columns * kSide);
     std::string width = std::to_string(columns * kSide * scale);
     std::string height = std::to_string(rows * kSide * scale);
@@ -168,8 +170,9 @@ void append_record(std::string& page, std::size_t number, const ViewRecord& reco
     }
     page += "<div>\n<ol class=\"palette\" start=\"0\">";
     for (std::size_t i = 0; i < record.colours.size(); ++i) {
-        page += "<li title=\"colour " + std::to_string(i) + "\"><i style=\"background:" +
-                css_colour(record.colours[i]) + "\"></i>0x" + hex4(record.colours[i]) + "</li>";
+        page += "<li title=\"colour " + std::to_string(i) +
+                "\"><i style=\"background:" + css_colour(record.colours[i]) + "\"></i>0x" +
+                hex4(record.colours[i]) + "</li>";
     }
     page += "</ol>\n";
     append_counts(page, counts, false);
@@ -204,9 +207,9 @@ void append_sheet(std::string& page, const std::vector<Pattern>& patterns, const
 
 void append_totals(std::string& page, const ViewDocument& document, const RecordCounts& total) {
     page += "<section class=\"totals\" id=\"totals\">\n<h2>Totals</h2>\n";
-    page += "<p>" + std::to_string(document.records.size()) + " records; patterns used: " +
-            std::to_string(document.patterns.size()) + " of " + std::to_string(tileconv::format::kMaxPatterns) +
-            " (pattern 0 included).</p>\n";
+    page += "<p>" + std::to_string(document.records.size()) +
+            " records; patterns used: " + std::to_string(document.patterns.size()) + " of " +
+            std::to_string(tileconv::format::kMaxPatterns) + " (pattern 0 included).</p>\n";
     append_counts(page, total, true);
     page += "</section>\n";
 }

@@ -20,9 +20,9 @@ std::string plural(std::int64_t count, const char* one, const char* many) {
 // marks are in the drawing's frame, after the turn.
 void append_tile(std::string& page, std::uint16_t pattern, Orientation orientation,
                  const std::vector<std::pair<int, int>>& marks, const std::string& caption) {
-    page += "<figure><span class=\"t o" + std::to_string(static_cast<int>(orientation)) + "\" style=\"--c:" +
-            std::to_string(pattern % kSheetColumns) + ";--r:" + std::to_string(pattern / kSheetColumns) +
-            "\"><b></b>";
+    page += "<figure><span class=\"t o" + std::to_string(static_cast<int>(orientation)) +
+            "\" style=\"--c:" + std::to_string(pattern % kSheetColumns) +
+            ";--r:" + std::to_string(pattern / kSheetColumns) + "\"><b></b>";
     for (const auto& [x, y] : marks) {
         page += "<i style=\"--x:" + std::to_string(x) + ";--y:" + std::to_string(y) + "\"></i>";
     }
@@ -34,7 +34,8 @@ void append_link(std::string& page, const std::vector<Pattern>& patterns, const 
     std::vector<std::pair<int, int>> marks;
     for (int y = 0; y < pattern::kSide; ++y) {
         for (int x = 0; x < pattern::kSide; ++x) {
-            if (pattern::pixel(patterns[pair.a], x, y) != pattern::turned_pixel(patterns[pair.b], pair.orientation, x, y)) {
+            if (pattern::pixel(patterns[pair.a], x, y) !=
+                pattern::turned_pixel(patterns[pair.b], pair.orientation, x, y)) {
                 marks.emplace_back(x, y);
             }
         }
@@ -58,17 +59,19 @@ void append_uses(std::string& page, const ViewDocument& document, std::uint16_t 
         const PatternUse& use = uses[i];
         const ViewRecord& record = document.records[use.record];
         page += i == 0 ? "" : "; ";
-        page += "<a href=\"#record-" + std::to_string(use.record + 1) + "\">" + html_escape(record.name) + "</a> " +
-                plural(use.cells, "cell", "cells") + " at";
+        page += "<a href=\"#record-" + std::to_string(use.record + 1) + "\">" + html_escape(record.name) +
+                "</a> " + plural(use.cells, "cell", "cells") + " at";
         for (std::int64_t cell : use.first_cells) {
-            page += " (" + std::to_string(cell % record.columns) + ", " + std::to_string(cell / record.columns) + ")";
+            page +=
+                " (" + std::to_string(cell % record.columns) + ", " + std::to_string(cell / record.columns) + ")";
         }
         if (use.cells > static_cast<std::int64_t>(use.first_cells.size())) {
             page += " ...";
         }
     }
     if (uses.size() > kListedRecords) {
-        page += "; and " + plural(static_cast<std::int64_t>(uses.size() - kListedRecords), "more record", "more records");
+        page += "; and " +
+                plural(static_cast<std::int64_t>(uses.size() - kListedRecords), "more record", "more records");
     }
     page += "</li>\n";
 }
@@ -117,7 +120,10 @@ std::string turn_rules() {
         bool left_right = pattern::mirrors_left_right(orientation);
         bool top_bottom = pattern::mirrors_top_bottom(orientation);
         rules += ".o" + std::to_string(o) + " b{transform:" +
-                 (left_right && top_bottom ? "scale(-1,-1)" : left_right ? "scaleX(-1)" : "scaleY(-1)") + "}";
+                 (left_right && top_bottom ? "scale(-1,-1)"
+                  : left_right             ? "scaleX(-1)"
+                                           : "scaleY(-1)") +
+                 "}";
     }
     return rules + "\n";
 }
@@ -134,13 +140,19 @@ std::string similar_style() {
            ".links li{display:flex;gap:8px;align-items:flex-start}\n"
            ".links figure{margin:0;font:12px monospace;text-align:center}\n"
            ".links .d{align-self:center;font-size:14px}\n"
-           ".t{display:block;position:relative;width:" + tile + ";height:" + tile + ";outline:1px solid #999}\n"
-           ".t b{position:absolute;inset:0;background:var(--sheet) no-repeat;background-size:" + std::to_string(kSheetWidth * kSimilarScale) + "px auto;"
-           "background-position:calc(var(--c)*-" + tile + ") calc(var(--r)*-" + tile + ");"
-           "image-rendering:pixelated}\n"
-           + turn_rules() +
-           ".t i{position:absolute;left:calc(var(--x)*" + pixel + ");top:calc(var(--y)*" + pixel + ");width:" +
-           pixel + ";height:" + pixel + ";box-shadow:inset 0 0 0 2px #e0208f,inset 0 0 0 3px #fff}\n"
+           ".t{display:block;position:relative;width:" +
+           tile + ";height:" + tile +
+           ";outline:1px solid #999}\n"
+           ".t b{position:absolute;inset:0;background:var(--sheet) no-repeat;background-size:" +
+           std::to_string(kSheetWidth * kSimilarScale) +
+           "px auto;"
+           "background-position:calc(var(--c)*-" +
+           tile + ") calc(var(--r)*-" + tile +
+           ");"
+           "image-rendering:pixelated}\n" +
+           turn_rules() + ".t i{position:absolute;left:calc(var(--x)*" + pixel + ");top:calc(var(--y)*" + pixel +
+           ");width:" + pixel + ";height:" + pixel +
+           ";box-shadow:inset 0 0 0 2px #e0208f,inset 0 0 0 3px #fff}\n"
            ".uses{font-size:13px;margin:4px 0;padding-left:20px}\n"
            ".similar code{white-space:nowrap}\n"
            "</style>\n";
@@ -161,17 +173,18 @@ std::string similar_section(const ViewDocument& document, const std::vector<Simi
 
     std::string page = "<section class=\"similar\" id=\"similar\" style=\"--sheet:url(&quot;" +
                        html_escape(sheet_file) + "&quot;)\">\n<h2>Nearly the same</h2>\n";
-    page += "<p>Pairs of patterns in which the second, as it is, mirrored or turned, differs from the first in 1 to " +
-            std::to_string(most_pixels) + " pixels (<code>tileview --similar=" + std::to_string(most_pixels) +
-            "</code> lists them). Patterns joined by such pairs make a group; were the group's cells redrawn "
-            "alike, the converter would store them as one pattern. The differing pixels are marked; the colours "
-            "are the first record's, as on the sheet.</p>\n";
+    page +=
+        "<p>Pairs of patterns in which the second, as it is, mirrored or turned, differs from the first in 1 to " +
+        std::to_string(most_pixels) + " pixels (<code>tileview --similar=" + std::to_string(most_pixels) +
+        "</code> lists them). Patterns joined by such pairs make a group; were the group's cells redrawn "
+        "alike, the converter would store them as one pattern. The differing pixels are marked; the colours "
+        "are the first record's, as on the sheet.</p>\n";
     if (groups.empty()) {
         page += "<p>No two patterns are that close.</p>\n";
     } else {
         page += "<p>" + plural(static_cast<std::int64_t>(pairs.size()), "pair", "pairs") + " in " +
-                plural(static_cast<std::int64_t>(groups.size()), "group", "groups") + "; redrawn, they would save " +
-                plural(saves, "pattern", "patterns") + ".</p>\n";
+                plural(static_cast<std::int64_t>(groups.size()), "group", "groups") +
+                "; redrawn, they would save " + plural(saves, "pattern", "patterns") + ".</p>\n";
     }
     for (std::size_t i = 0; i < groups.size(); ++i) {
         append_group(page, i + 1, document, groups[i], uses);

@@ -70,7 +70,8 @@ std::string converter_summary(int status) {
         return "exit status " + std::to_string(status) +
                ": the run stopped early; below is the last state that read whole";
     }
-    return "exit status " + std::to_string(status) + ": nothing was converted; below is the last state that read whole";
+    return "exit status " + std::to_string(status) +
+           ": nothing was converted; below is the last state that read whole";
 }
 
 }  // namespace

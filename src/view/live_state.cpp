@@ -47,14 +47,16 @@ Failure LiveState::show_document(const ViewDocument& document) {
         }
         auto file = std::make_shared<ServedFile>();
         file->type = "image/png";
-        if (Failure drawn = record_png_bytes(document.records[i], document.patterns, file->bytes); drawn.failed()) {
+        if (Failure drawn = record_png_bytes(document.records[i], document.patterns, file->bytes);
+            drawn.failed()) {
             return drawn;
         }
         pictures[picture_path(chosen.stems[i])] = std::move(file);
     }
     auto sheet = std::make_shared<ServedFile>();
     sheet->type = "image/png";
-    if (Failure drawn = sheet_png_bytes(document.patterns, sheet_colours(document), sheet->bytes); drawn.failed()) {
+    if (Failure drawn = sheet_png_bytes(document.patterns, sheet_colours(document), sheet->bytes);
+        drawn.failed()) {
         return drawn;
     }
     pictures[picture_path(std::string(kSheetStem))] = std::move(sheet);

@@ -124,9 +124,8 @@ struct PageServer::Inside {
     void set_up(httplib::Server& server) {
         server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
         server.set_payload_max_length(0);
-        server.set_socket_options([](socket_t socket) {
-            tileconv::keep_port_to_this_socket(static_cast<std::intptr_t>(socket));
-        });
+        server.set_socket_options(
+            [](socket_t socket) { tileconv::keep_port_to_this_socket(static_cast<std::intptr_t>(socket)); });
         server.set_keep_alive_max_count(100);
         server.set_keep_alive_timeout(5);
         server.set_read_timeout(5, 0);
@@ -143,7 +142,8 @@ struct PageServer::Inside {
             return refuse(request, response) ? httplib::Server::HandlerResponse::Handled
                                              : httplib::Server::HandlerResponse::Unhandled;
         });
-        server.Get("/events", [this](const httplib::Request&, httplib::Response& response) { serve_events(response); });
+        server.Get("/events",
+                   [this](const httplib::Request&, httplib::Response& response) { serve_events(response); });
         server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
             serve_file(request, response);
         });

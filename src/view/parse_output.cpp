@@ -40,9 +40,9 @@ struct LineReader {
     std::string_view text;
     Failure& error;
     std::size_t position = 0;
-    std::int64_t number = 0;  // of the line last read
+    std::int64_t number = 0;               // of the line last read
     LineEnd line_end = LineEnd::kUnknown;  // set by the first line end
-    bool failed = false;  // a line end unlike the first; `error` says where
+    bool failed = false;                   // a line end unlike the first; `error` says where
 };
 
 int fail(Failure& error, std::int64_t line, std::string message) {
@@ -77,9 +77,8 @@ bool next_line(LineReader& reader, std::string_view& line) {
         } else if (kind != reader.line_end) {
             reader.failed = true;
             fail(reader.error, reader.number,
-                 std::string("this line ends in ") + (crlf ? "CR LF" : "LF alone") +
-                     ", the lines before it in " + (crlf ? "LF alone" : "CR LF") +
-                     "; the converter writes one kind only");
+                 std::string("this line ends in ") + (crlf ? "CR LF" : "LF alone") + ", the lines before it in " +
+                     (crlf ? "LF alone" : "CR LF") + "; the converter writes one kind only");
             return false;
         }
     } else if (reader.line_end == LineEnd::kLf) {
@@ -92,14 +91,12 @@ bool next_line(LineReader& reader, std::string_view& line) {
 }
 
 // Reads the next line, or fails naming the line after the last one.
-int expect_line(LineReader& reader, std::string_view& line, Failure& error,
-                std::string_view what) {
+int expect_line(LineReader& reader, std::string_view& line, Failure& error, std::string_view what) {
     if (!next_line(reader, line)) {
         if (reader.failed) {
             return -1;
         }
-        return fail(error, reader.number + 1,
-                    "the file ends where " + std::string(what) + " should follow");
+        return fail(error, reader.number + 1, "the file ends where " + std::string(what) + " should follow");
     }
     return 0;
 }
@@ -116,8 +113,8 @@ int hex_digit(char c) {
 
 // A tab, then values each written as "0x%04X, ". Fails at the first
 // character that does not fit, naming its column.
-int parse_value_line(std::string_view line, std::int64_t line_number,
-                     std::vector<std::uint16_t>& values, Failure& error) {
+int parse_value_line(std::string_view line, std::int64_t line_number, std::vector<std::uint16_t>& values,
+                     Failure& error) {
     values.clear();
     if (line.empty() || line[0] != '\t') {
         return fail(error, line_number, "expected a tab at the start of a line of values");
@@ -126,8 +123,8 @@ int parse_value_line(std::string_view line, std::int64_t line_number,
     while (at < line.size()) {
         std::string_view value = line.substr(at, kValueSize);
         std::uint16_t word = 0;
-        bool fits = value.size() == kValueSize && value[0] == '0' && value[1] == 'x' &&
-                    value[6] == ',' && value[7] == ' ';
+        bool fits = value.size() == kValueSize && value[0] == '0' && value[1] == 'x' && value[6] == ',' &&
+                    value[7] == ' ';
         for (std::size_t i = 2; fits && i < 6; ++i) {
             int digit = hex_digit(value[i]);
             fits = digit >= 0;
@@ -152,8 +149,7 @@ int parse_values(std::string_view line, std::int64_t line_number, std::size_t co
     }
     if (values.size() != count) {
         return fail(error, line_number,
-                    "expected " + std::to_string(count) + " values, found " +
-                        std::to_string(values.size()));
+                    "expected " + std::to_string(count) + " values, found " + std::to_string(values.size()));
     }
     return 0;
 }
@@ -204,8 +200,8 @@ bool name_is_plausible(std::string_view name) {
 }
 
 // "#define W_NAME n" for the record's own name; the number in `value`.
-int parse_size_define(LineReader& reader, std::string_view start, const std::string& name,
-                      std::int64_t& value, Failure& error) {
+int parse_size_define(LineReader& reader, std::string_view start, const std::string& name, std::int64_t& value,
+                      Failure& error) {
     std::string prefix = std::string(start) + name + " ";
     std::string what = quoted(prefix + "n");
     std::string_view line;
@@ -236,11 +232,10 @@ int expect_exact(LineReader& reader, std::string_view wanted, Failure& error) {
 }
 
 // The rest of a record once its palette header `line` has been read.
-int parse_record(LineReader& reader, std::string_view header, ViewRecord& record,
-                 Failure& error) {
+int parse_record(LineReader& reader, std::string_view header, ViewRecord& record, Failure& error) {
     record.line = reader.number;
-    record.name = std::string(
-        header.substr(kPaletteStart.size(), header.size() - kPaletteStart.size() - kArrayOpen.size()));
+    record.name =
+        std::string(header.substr(kPaletteStart.size(), header.size() - kPaletteStart.size() - kArrayOpen.size()));
     if (!name_is_plausible(record.name)) {
         return fail(error, reader.number, "the record's name holds a blank or control character");
     }
@@ -255,8 +250,7 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
         for (std::size_t i = 0; i < kColoursPerLine; ++i) {
             if (values[i] > 0x0FFF) {
                 return fail(error, reader.number,
-                            "colour word " + std::to_string(i + 1) +
-                                " has bits above 0x0FFF; colours are 0x0RGB");
+                            "colour word " + std::to_string(i + 1) + " has bits above 0x0FFF; colours are 0x0RGB");
             }
             record.colours[first + i] = values[i];
         }
@@ -309,8 +303,8 @@ int parse_record(LineReader& reader, std::string_view header, ViewRecord& record
     }
     if (record.rows != (height_cells > 0 ? height_cells : 0)) {
         return fail(error, reader.number,
-                    define_name(kHeightStart) + record.name + " is " + std::to_string(height_cells) + " but the map has " +
-                        std::to_string(record.rows) + " rows");
+                    define_name(kHeightStart) + record.name + " is " + std::to_string(height_cells) +
+                        " but the map has " + std::to_string(record.rows) + " rows");
     }
     if (record.rows == 0) {
         record.columns = width_cells > 0 ? width_cells : 0;
@@ -388,8 +382,8 @@ int check_map_indices(const ViewDocument& document, Failure& error) {
                 std::int64_t column = static_cast<std::int64_t>(i) % record.columns;
                 return fail(error, record.first_map_line + row,
                             "map word " + std::to_string(column + 1) + " points at pattern " +
-                                std::to_string(index) + ", but the table holds " +
-                                std::to_string(count) + " patterns");
+                                std::to_string(index) + ", but the table holds " + std::to_string(count) +
+                                " patterns");
             }
         }
     }

@@ -57,8 +57,7 @@ int encode_indexed_png(PngSink& sink, std::int64_t width, std::int64_t height,
     if (status == 0) status = spng_set_ihdr(ctx, &ihdr);
     if (status == 0) status = spng_set_plte(ctx, &plte);
     if (status == 0) {
-        status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG,
-                                   SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+        status = spng_encode_image(ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     }
     std::vector<std::uint8_t> row(static_cast<std::size_t>(width));
     for (std::int64_t y = 0; status == 0 && y < height; ++y) {

@@ -29,10 +29,18 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
                 continue;  // the cell that added the pattern
             }
             switch (word & tileconv::format::kFlagMask) {
-                case 0: ++counts.as_is; break;
-                case tileconv::format::kMirrorLeftRight: ++counts.left_right; break;
-                case tileconv::format::kMirrorTopBottom: ++counts.top_bottom; break;
-                default: ++counts.turned; break;
+                case 0:
+                    ++counts.as_is;
+                    break;
+                case tileconv::format::kMirrorLeftRight:
+                    ++counts.left_right;
+                    break;
+                case tileconv::format::kMirrorTopBottom:
+                    ++counts.top_bottom;
+                    break;
+                default:
+                    ++counts.turned;
+                    break;
             }
         }
         counts.added = highest - highest_before;

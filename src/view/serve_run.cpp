@@ -96,8 +96,8 @@ Failure serve_page(const ViewOptions& options) {
     if (Failure started = server.start(options.serve_port); started.failed()) {
         return started;
     }
-    report("serving " + options.input + (options.convert ? " (and converting)" : "") + " at http://127.0.0.1:" +
-           std::to_string(server.port()) + "/ ; Ctrl-C stops");
+    report("serving " + options.input + (options.convert ? " (and converting)" : "") +
+           " at http://127.0.0.1:" + std::to_string(server.port()) + "/ ; Ctrl-C stops");
 
     FileWatch output_watch(kFileQuiet);
     output_watch.watch({options.input});

@@ -26,7 +26,8 @@ Blocks blocks_for(int most_pixels) {
     blocks.count = most_pixels + 1;
     for (int j = 0; j < blocks.count; ++j) {
         for (int q = j; q < 64; q += blocks.count) {
-            blocks.masks[static_cast<std::size_t>(j)][static_cast<std::size_t>(q / 16)] |= 0xFull << (4 * (q % 16));
+            blocks.masks[static_cast<std::size_t>(j)][static_cast<std::size_t>(q / 16)] |= 0xFull
+                                                                                           << (4 * (q % 16));
         }
     }
     return blocks;
@@ -122,8 +123,8 @@ std::vector<SimilarPair> similar_pairs(const std::vector<Pattern>& patterns, int
         BlockIndex& block = index[static_cast<std::size_t>(j)];
         block.entries.reserve(n);
         for (std::size_t p = 0; p < n; ++p) {
-            block.entries.push_back({block_key(pixels[p], blocks.masks[static_cast<std::size_t>(j)]),
-                                     static_cast<std::uint32_t>(p)});
+            block.entries.push_back(
+                {block_key(pixels[p], blocks.masks[static_cast<std::size_t>(j)]), static_cast<std::uint32_t>(p)});
         }
         block.build();
     }
@@ -154,7 +155,8 @@ std::vector<SimilarPair> similar_pairs(const std::vector<Pattern>& patterns, int
                 const BlockIndex& block = index[static_cast<std::size_t>(j)];
                 std::uint64_t key = block_key(turn, blocks.masks[static_cast<std::size_t>(j)]);
                 const IndexEntry* end = block.entries.data() + block.entries.size();
-                for (const IndexEntry* at = block.find(key); at != end && at->key == key && at->pattern > a; ++at) {
+                for (const IndexEntry* at = block.find(key); at != end && at->key == key && at->pattern > a;
+                     ++at) {
                     std::uint32_t b = at->pattern;
                     if (seen[b] == stamp) {
                         continue;
@@ -199,7 +201,8 @@ std::vector<SimilarPair> similar_pairs_plain(const std::vector<Pattern>& pattern
                 int d = 0;
                 for (int y = 0; y < pattern::kSide; ++y) {
                     for (int x = 0; x < pattern::kSide; ++x) {
-                        d += pattern::pixel(patterns[a], x, y) != pattern::turned_pixel(patterns[b], orientation, x, y);
+                        d += pattern::pixel(patterns[a], x, y) !=
+                             pattern::turned_pixel(patterns[b], orientation, x, y);
                     }
                 }
                 if (d >= 1 && d <= most_pixels && (pair.pixels == 0 || d < pair.pixels)) {

@@ -19,10 +19,10 @@ struct ViewRecord {
     std::string name;
     std::int64_t line = 0;  // the palette header's line
     std::array<ColourWord, 16> colours{};
-    std::int64_t columns = 0;  // cells per map row
-    std::int64_t rows = 0;     // map rows
+    std::int64_t columns = 0;         // cells per map row
+    std::int64_t rows = 0;            // map rows
     std::int64_t first_map_line = 0;  // the line of map row 0
-    std::vector<MapWord> map;  // rows * columns words, top row first
+    std::vector<MapWord> map;         // rows * columns words, top row first
 };
 
 struct ViewDocument {

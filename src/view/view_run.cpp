@@ -64,9 +64,8 @@ Failure write_pictures(const ViewDocument& document, const ViewOptions& options)
         }
     }
     std::string sheet_path = output_path(options.out_dir, kSheetStem, extension);
-    Failure sheet_written = options.png
-                                ? write_sheet_png(sheet_path, document.patterns, sheet_colours(document))
-                                : write_sheet_bmp(sheet_path, document.patterns, sheet_colours(document));
+    Failure sheet_written = options.png ? write_sheet_png(sheet_path, document.patterns, sheet_colours(document))
+                                        : write_sheet_bmp(sheet_path, document.patterns, sheet_colours(document));
     if (sheet_written.failed()) {
         return sheet_written;
     }

@@ -19,11 +19,8 @@ TEST(ColourWord, KeepsTheTopFourBitsOfEachComponent) {
         std::uint8_t blue, green, red;
         ColourWord word;
     } cases[] = {
-        {0xFF, 0x80, 0x10, 0x018F},
-        {0x00, 0x00, 0x00, 0x0000},
-        {0xFF, 0xFF, 0xFF, 0x0FFF},
-        {0x0F, 0x0F, 0x0F, 0x0000},
-        {0x10, 0x20, 0x30, 0x0321},
+        {0xFF, 0x80, 0x10, 0x018F}, {0x00, 0x00, 0x00, 0x0000}, {0xFF, 0xFF, 0xFF, 0x0FFF},
+        {0x0F, 0x0F, 0x0F, 0x0000}, {0x10, 0x20, 0x30, 0x0321},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(colour_word(c.blue, c.green, c.red), c.word);
@@ -52,7 +49,8 @@ void hold_picture(HeldPicture& picture, int width, int height, const std::vector
         }
     }
     PictureReader& reader = *picture.reader;
-    reader.file = PictureFile{SystemFile{}, picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size())};
+    reader.file =
+        PictureFile{SystemFile{}, picture.pixels.data(), static_cast<std::int64_t>(picture.pixels.size())};
     start_bands(reader.bands, reader.file, pixel_offset(header, x, y),
                 pixel_offset(header, x, y + 1) - pixel_offset(header, x, y), 1, 1, reader.band);
     picture.view = PictureView{};

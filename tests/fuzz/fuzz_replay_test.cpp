@@ -53,8 +53,6 @@ TEST_P(FuzzReplay, EveryCommittedInputKeepsTheTargetsRules) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          testing::Values("job_scan", "bitmap_record", "picture_file", "whole_run"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+                         [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 }  // namespace

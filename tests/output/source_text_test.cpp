@@ -91,8 +91,7 @@ TEST(SourceText, LongTextCrossesTheBufferIntact) {
             write_map_words(out, &word, 1);  // one value at a time, as across any boundary
         }
     });
-    std::string expected =
-        name.substr(0, kOutBufferSize - 1) + "\r" + name.substr(kOutBufferSize - 1);
+    std::string expected = name.substr(0, kOutBufferSize - 1) + "\r" + name.substr(kOutBufferSize - 1);
     ASSERT_EQ(text.substr(0, expected.size()), expected);
     EXPECT_EQ(text.size(), expected.size() + 40000 * 8);
     EXPECT_EQ(text.substr(expected.size() + 39999 * 8), "0x9C3F, ");

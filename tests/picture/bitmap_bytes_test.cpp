@@ -38,8 +38,8 @@ TEST(BitmapBytes, ReadTheSameHeaderAsTheLoadedFile) {
 TEST(BitmapBytes, FilesLargeAndSmallAreReadByteForByte) {
     testkit::ScratchDir dir;
     std::mt19937 random(11);
-    for (std::size_t size : {std::size_t{54}, (std::size_t{4} << 20) - 1, (std::size_t{4} << 20) + 12345,
-                             std::size_t{6} << 20}) {
+    for (std::size_t size :
+         {std::size_t{54}, (std::size_t{4} << 20) - 1, (std::size_t{4} << 20) + 12345, std::size_t{6} << 20}) {
         std::string file(size, '\0');
         for (char& c : file) {
             c = static_cast<char>(random());
@@ -48,9 +48,9 @@ TEST(BitmapBytes, FilesLargeAndSmallAreReadByteForByte) {
         tileconv::LoadedBitmap loaded;
         ASSERT_EQ(tileconv::load_bitmap((dir.path / "big.bmp").string(), loaded), 0);
         ASSERT_EQ(loaded.bytes.size(), size);
-        EXPECT_TRUE(std::equal(loaded.bytes.begin(), loaded.bytes.end(), file.begin(),
-                               [](std::uint8_t a, char b) { return a == static_cast<std::uint8_t>(b); }))
-            << size;
+        EXPECT_TRUE(std::equal(loaded.bytes.begin(), loaded.bytes.end(), file.begin(), [](std::uint8_t a, char b) {
+            return a == static_cast<std::uint8_t>(b);
+        })) << size;
     }
 }
 

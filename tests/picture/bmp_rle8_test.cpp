@@ -21,7 +21,8 @@ struct RleWindow {
 // The window's pixels as the file stores them, bottom row first.
 std::vector<std::uint8_t> decode_rle8(const std::uint8_t* data, std::size_t size, std::int64_t width,
                                       std::int64_t height, const RleWindow& stored) {
-    PictureWindow window{height - stored.first_row - stored.rows, stored.rows, stored.first_column, stored.columns};
+    PictureWindow window{height - stored.first_row - stored.rows, stored.rows, stored.first_column,
+                         stored.columns};
     std::vector<std::uint8_t> top_first;
     decode_rle_into(RleDepth::kEightBits, data, size, width, height, window, top_first);
     std::vector<std::uint8_t> bottom_first;
@@ -43,10 +44,16 @@ TEST(RowStride, RoundsEightBitRowsUpToFourBytes) {
         std::uint16_t bits;
         std::int64_t stride;
     } cases[] = {
-        {8, 8, 8},  {10, 8, 12}, {1, 8, 4},  {37, 8, 40}, {0, 8, 0}, {-5, 8, 0},
+        {8, 8, 8},
+        {10, 8, 12},
+        {1, 8, 4},
+        {37, 8, 40},
+        {0, 8, 0},
+        {-5, 8, 0},
         {65536, 8, 65536},  // the whole 32-bit width counts
         {INT32_MAX, 8, 2147483648LL},
-        {10, 4, 8}, {10, 24, 32},
+        {10, 4, 8},
+        {10, 24, 32},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(stored_row_stride(c.width, c.bits), c.stride) << c.width << " x " << c.bits;
@@ -87,10 +94,7 @@ TEST(Rle8, DecodesRunsLiteralsLineEndsAndMoves) {
          {2, 1, 0, 2, 3, 2, 1, 7, 0, 0, 1, 4, 0, 2, 4, 0, 1, 9, 0, 1},
          7,
          4,
-         {1, 1, 0, 0, 0, 0, 0,
-          0, 0, 0, 0, 0, 0, 0,
-          0, 0, 0, 0, 0, 7, 0,
-          4, 0, 0, 0, 0, 9, 0}},
+         {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 4, 0, 0, 0, 0, 9, 0}},
         {"pixels past the row are dropped", {5, 3, 0, 0, 1, 4}, 2, 2, {3, 3, 4, 0}},
         {"rows past the last are dropped", {1, 1, 0, 0, 1, 2, 0, 0, 1, 3}, 1, 2, {1, 2}},
         {"data ending early leaves zeros", {2, 8}, 2, 2, {8, 8, 0, 0}},
@@ -108,18 +112,17 @@ TEST(Rle8, DecodesRunsLiteralsLineEndsAndMoves) {
 // whatever mix of runs, literals, moves and line ends crosses its edges.
 TEST(Rle8, AWindowKeepsThePartOfTheWholePictureInsideIt) {
     const int width = 9, height = 5;
-    std::vector<std::uint8_t> data = {4, 1, 0, 3, 2, 3, 4, 0, 3, 5, 0, 0,      // row 0
-                                      0, 2, 2, 1, 0, 5, 6, 7, 8, 9, 10, 0,  // move, literal
-                                      12, 11, 0, 0,                         // run past the end
-                                      1, 12, 0, 2, 3, 0, 2, 13, 0, 0,       // move along the row
-                                      9, 14, 0, 1};
+    std::vector<std::uint8_t> data = {4,  1,  0, 3, 2, 3, 4, 0,  3, 5, 0,  0,  // row 0
+                                      0,  2,  2, 1, 0, 5, 6, 7,  8, 9, 10, 0,  // move, literal
+                                      12, 11, 0, 0,                            // run past the end
+                                      1,  12, 0, 2, 3, 0, 2, 13, 0, 0,         // move along the row
+                                      9,  14, 0, 1};
     std::vector<std::uint8_t> whole = decode(data, width, height);
     for (int first_row = 0; first_row < height; ++first_row) {
         for (int end_row = first_row + 1; end_row <= height; ++end_row) {
             for (int first_column = 0; first_column < width; ++first_column) {
                 for (int end_column = first_column + 1; end_column <= width; ++end_column) {
-                    RleWindow window{first_row, end_row - first_row, first_column,
-                                     end_column - first_column};
+                    RleWindow window{first_row, end_row - first_row, first_column, end_column - first_column};
                     std::vector<std::uint8_t> expected;
                     for (int row = first_row; row < end_row; ++row) {
                         for (int column = first_column; column < end_column; ++column) {
@@ -127,8 +130,8 @@ TEST(Rle8, AWindowKeepsThePartOfTheWholePictureInsideIt) {
                         }
                     }
                     ASSERT_EQ(decode_rle8(data.data(), data.size(), width, height, window), expected)
-                        << "rows " << first_row << "-" << end_row << ", columns " << first_column
-                        << "-" << end_column;
+                        << "rows " << first_row << "-" << end_row << ", columns " << first_column << "-"
+                        << end_column;
                 }
             }
         }

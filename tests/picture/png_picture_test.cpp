@@ -33,19 +33,32 @@ using testkit::PngOptions;
 
 const char* reason_name(Reason reason) {
     switch (reason) {
-        case Reason::kNone: return "kNone";
-        case Reason::kNotFound: return "kNotFound";
-        case Reason::kCannotCreate: return "kCannotCreate";
-        case Reason::kCannotWrite: return "kCannotWrite";
-        case Reason::kNotBmp: return "kNotBmp";
-        case Reason::kNot256Colours: return "kNot256Colours";
-        case Reason::kCompressed: return "kCompressed";
-        case Reason::kOutsidePicture: return "kOutsidePicture";
-        case Reason::kCutShort: return "kCutShort";
-        case Reason::kBroken: return "kBroken";
-        case Reason::kOutOfMemory: return "kOutOfMemory";
-        case Reason::kTooManyPatterns: return "kTooManyPatterns";
-        case Reason::kIndexAbove15: return "kIndexAbove15";
+        case Reason::kNone:
+            return "kNone";
+        case Reason::kNotFound:
+            return "kNotFound";
+        case Reason::kCannotCreate:
+            return "kCannotCreate";
+        case Reason::kCannotWrite:
+            return "kCannotWrite";
+        case Reason::kNotBmp:
+            return "kNotBmp";
+        case Reason::kNot256Colours:
+            return "kNot256Colours";
+        case Reason::kCompressed:
+            return "kCompressed";
+        case Reason::kOutsidePicture:
+            return "kOutsidePicture";
+        case Reason::kCutShort:
+            return "kCutShort";
+        case Reason::kBroken:
+            return "kBroken";
+        case Reason::kOutOfMemory:
+            return "kOutOfMemory";
+        case Reason::kTooManyPatterns:
+            return "kTooManyPatterns";
+        case Reason::kIndexAbove15:
+            return "kIndexAbove15";
     }
     return "?";
 }
@@ -209,12 +222,15 @@ TEST(PngReader, ColourWordsComeFromTheFirstSixteenEntriesTheDepthCanIndex) {
         {"short palette at depth 8", 8, three},
         {"one entry", 8, {0xF0E0D0}},
         {"256 entries at depth 8", 8, long_palette},
-        {"16 entries at depth 8", 8, std::vector<std::uint32_t>(long_palette.begin() + 100, long_palette.begin() + 116)},
+        {"16 entries at depth 8", 8,
+         std::vector<std::uint32_t>(long_palette.begin() + 100, long_palette.begin() + 116)},
         {"short palette at depth 4", 4, three},
         {"16 entries at depth 4", 4, std::vector<std::uint32_t>(long_palette.begin(), long_palette.begin() + 16)},
         {"256 entries at depth 4: past 2^4 unused", 4, long_palette},
-        {"16 entries at depth 1: two used", 1, std::vector<std::uint32_t>(long_palette.begin() + 7, long_palette.begin() + 23)},
-        {"5 entries at depth 2: four used", 2, std::vector<std::uint32_t>(long_palette.begin() + 50, long_palette.begin() + 55)},
+        {"16 entries at depth 1: two used", 1,
+         std::vector<std::uint32_t>(long_palette.begin() + 7, long_palette.begin() + 23)},
+        {"5 entries at depth 2: four used", 2,
+         std::vector<std::uint32_t>(long_palette.begin() + 50, long_palette.begin() + 55)},
         {"256 entries at depth 2", 2, long_palette},
         {"3 entries at depth 1", 1, three},
         {"the top four bits of each component", 8, {0x0F0F0F, 0xF0F0F0, 0x8899AA, 0x17E5C3}},
@@ -293,19 +309,22 @@ TEST(PngReader, AncillaryChunksAndLayoutsAreAccepted) {
                              {"sRGB", std::string(1, '\0')},
                              {"iCCP", std::string("icc\0\0xyz", 8)},
                              {"cHRM", std::string(32, '\1')}};
-         }), ""},
+         }),
+         ""},
         {"tRNS, bKGD, pHYs, hIST after PLTE", with([](PngOptions& o) {
              o.before_idat = {{"tRNS", std::string(3, '\x80')},
                               {"bKGD", std::string(1, '\2')},
                               {"pHYs", std::string(9, '\0')},
                               {"hIST", std::string(32, '\0')}};
-         }), ""},
+         }),
+         ""},
         {"text chunks before and after the image data", with([](PngOptions& o) {
              o.before_idat = {{"tEXt", std::string("Title\0tiles", 11)},
                               {"zTXt", std::string("Comment\0\0\x78\x9c\x03\0\0\0\0\1", 15)},
                               {"iTXt", std::string("Author\0\0\0\0\0me", 13)}};
              o.after_idat = {{"tEXt", std::string("Software\0test kit", 17)}, {"tIME", std::string(7, '\1')}};
-         }), ""},
+         }),
+         ""},
         {"ancillary chunks that are not sound: wrong lengths and values", with([](PngOptions& o) {
              o.after_ihdr = {{"gAMA", std::string(3, '\0')}, {"sRGB", std::string(1, '\x09')}};
              o.before_idat = {{"tRNS", std::string(40, '\0')},
@@ -313,27 +332,32 @@ TEST(PngReader, AncillaryChunksAndLayoutsAreAccepted) {
                               {"tEXt", "no separator"},
                               {"zTXt", std::string("k\0\0garbage", 10)},
                               {"gAMA", testkit::be32(0)}};
-         }), ""},
+         }),
+         ""},
         {"unknown ancillary chunks, public and private", with([](PngOptions& o) {
              o.after_ihdr = {{"vpAg", std::string(9, '\0')}};
              o.before_idat = {{"prVt", std::string(1000, 'x')}, {"abcd", ""}};
              o.after_idat = {{"zzzz", "after"}};
-         }), ""},
+         }),
+         ""},
         {"an ancillary chunk with a wrong CRC", with([](PngOptions&) {}), bad_crc_chunk},
         {"a big ancillary chunk", with([](PngOptions& o) {
              o.before_idat = {{"tEXt", "Big" + std::string(1, '\0') + std::string(3 << 20, 'a')}};
-         }), ""},
+         }),
+         ""},
         {"image data in one-byte IDAT chunks", with([](PngOptions& o) { o.idat_piece = 1; }), ""},
         {"an empty IDAT chunk at the end", with([](PngOptions& o) { o.empty_idat_at_end = true; }), ""},
         {"no IEND", with([](PngOptions& o) { o.write_iend = false; }), ""},
         {"no IEND, ancillary chunk cut after the image data", with([](PngOptions& o) {
              o.write_iend = false;
              o.after_idat = {{"tEXt", std::string("k\0text", 6)}};
-         }), "cut"},
+         }),
+         "cut"},
         {"bytes after IEND", with([](PngOptions&) {}), "trailing garbage"},
         {"an unknown critical chunk after the image data", with([](PngOptions& o) {
              o.after_idat = {{"ZZZZ", "x"}};
-         }), ""},
+         }),
+         ""},
     };
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -418,7 +442,9 @@ TEST(PngReader, EveryReasonFromASmallFixture) {
         return testkit::flip_png_byte(good, chunk_at + 8 + length, 0x01, false);
     };
     std::string long_plte_bad_crc = with_palette_of(1, 16);
-    long_plte_bad_crc = testkit::flip_png_byte(long_plte_bad_crc, testkit::png_chunk_offset(long_plte_bad_crc, "PLTE") + 8, 0x40, false);
+    long_plte_bad_crc = testkit::flip_png_byte(long_plte_bad_crc,
+                                               testkit::png_chunk_offset(long_plte_bad_crc, "PLTE") + 8, 0x40,
+                                               false);
     std::string long_plte_cut = with_palette_of(2, 200);
     long_plte_cut.resize(testkit::png_chunk_offset(long_plte_cut, "PLTE") + 300);
 
@@ -614,7 +640,8 @@ TEST(PngReader, AnAdlerOnlyLastChunkIsCheckedForItsFrame) {
         }
     }
     std::erase_if(chunks, [](const PngChunk& chunk) { return chunk.type == "IDAT"; });
-    chunks.insert(chunks.end() - 1, {{"IDAT", stream.substr(0, stream.size() - 4)}, {"IDAT", stream.substr(stream.size() - 4)}});
+    chunks.insert(chunks.end() - 1,
+                  {{"IDAT", stream.substr(0, stream.size() - 4)}, {"IDAT", stream.substr(stream.size() - 4)}});
     std::string split = testkit::png_file(chunks);
     std::size_t last = testkit::png_chunk_offset(split, "IDAT", 1);
 
@@ -661,7 +688,8 @@ TEST(PngReader, ABombIsRefusedBeforeAnythingIsAllocated) {
     PngHeader claimed;
     ASSERT_EQ(read_png_header(file.handle, file.size, claimed), Reason::kNone);
     std::vector<std::uint8_t> pixels;
-    EXPECT_EQ(decode_png_window(file.handle, file.size, claimed, {0, 100000, 0, 100000}, pixels), Reason::kCutShort);
+    EXPECT_EQ(decode_png_window(file.handle, file.size, claimed, {0, 100000, 0, 100000}, pixels),
+              Reason::kCutShort);
     EXPECT_EQ(pixels.capacity(), 0u);
     EXPECT_EQ(decode_png_window(file.handle, file.size, claimed, {0, 8, 0, 8}, pixels), Reason::kCutShort);
     EXPECT_EQ(pixels.capacity(), 0u);
@@ -751,7 +779,8 @@ TEST(PngReader, AReadErrorIsNotFound) {
     PngHeader ignored;
     EXPECT_EQ(read_png_header(write_only.handle, write_only.size, ignored), Reason::kNotFound);
     std::vector<std::uint8_t> pixels;
-    EXPECT_EQ(decode_png_window(write_only.handle, write_only.size, header, {0, 8, 0, 16}, pixels), Reason::kNotFound);
+    EXPECT_EQ(decode_png_window(write_only.handle, write_only.size, header, {0, 8, 0, 16}, pixels),
+              Reason::kNotFound);
     // A size larger than the file's does no harm while the data is all there.
     EXPECT_EQ(decode_png_window(good.handle, good.size + 100000, header, {0, 8, 0, 16}, pixels), Reason::kNone);
 }
@@ -820,12 +849,11 @@ TEST(PngReader, MemoryExhaustedIsOutOfMemory) {
     // libspng's own row buffers do not fit: a row of 2^31-1 pixels at depth 1
     // (256 MiB), in a file made large enough by an ancillary chunk to pass the
     // bomb check.
-    std::string wide = testkit::png_file(
-        {{"IHDR", testkit::ihdr_data(0x7FFFFFFF, 1, 1, 3)},
-         {"PLTE", std::string(6, '\0')},
-         {"tEXt", "pad" + std::string(1, '\0') + std::string(300 << 10, 'p')},
-         {"IDAT", testkit::zlib_stored(std::string(4, '\0'))},
-         {"IEND", ""}});
+    std::string wide = testkit::png_file({{"IHDR", testkit::ihdr_data(0x7FFFFFFF, 1, 1, 3)},
+                                          {"PLTE", std::string(6, '\0')},
+                                          {"tEXt", "pad" + std::string(1, '\0') + std::string(300 << 10, 'p')},
+                                          {"IDAT", testkit::zlib_stored(std::string(4, '\0'))},
+                                          {"IEND", ""}});
     OpenFile wide_file(wide);
     PngHeader wide_header;
     ASSERT_EQ(read_png_header(wide_file.handle, wide_file.size, wide_header), Reason::kNone);

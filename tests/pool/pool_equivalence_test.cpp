@@ -132,14 +132,15 @@ struct CellSource {
 };
 
 // Feeds the same cell to both pools; true when the answers agree.
-::testing::AssertionResult same_answer(PatternPool& indexed, PatternPool& reference,
-                                       const Pattern& cell, std::size_t step) {
+::testing::AssertionResult same_answer(PatternPool& indexed, PatternPool& reference, const Pattern& cell,
+                                       std::size_t step) {
     std::int32_t got = find_or_add_pattern(indexed, cell);
     std::int32_t want = find_or_add_pattern_scan(reference, cell);
     if (got == want) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "cell " << step << std::hex << ": indexed 0x" << got << ", scan 0x" << want;
+    return ::testing::AssertionFailure()
+           << "cell " << step << std::hex << ": indexed 0x" << got << ", scan 0x" << want;
 }
 
 void expect_same_pools(const PatternPool& indexed, const PatternPool& reference) {
@@ -240,8 +241,7 @@ TEST(PoolEquivalence, RunsOfCellsGiveTheScansWordsAndStopWhereThePoolIsFull) {
             std::size_t done = find_or_add_patterns(indexed, cells.data() + at, run, words.data() + at);
             ASSERT_LE(done, run);
             for (std::size_t i = 0; i < done; ++i) {
-                ASSERT_EQ(words[at + i], find_or_add_pattern_scan(reference, cells[at + i]))
-                    << "cell " << at + i;
+                ASSERT_EQ(words[at + i], find_or_add_pattern_scan(reference, cells[at + i])) << "cell " << at + i;
             }
             if (done < run) {
                 ASSERT_EQ(words[at + done], kPoolFull);

@@ -116,10 +116,8 @@ TEST(PatternPool, TestOrderDecidesTheFlagsOfSymmetricPatterns) {
         Pattern cell;
         std::int32_t word;
     } cases[] = {
-        {"left-right symmetric, same", bar, 0x0001},
-        {"left-right symmetric, turned", bar_top_bottom, 0x8001},
-        {"top-bottom symmetric, same", band, 0x0002},
-        {"top-bottom symmetric, mirrored", band_mirrored, 0x4002},
+        {"left-right symmetric, same", bar, 0x0001},  {"left-right symmetric, turned", bar_top_bottom, 0x8001},
+        {"top-bottom symmetric, same", band, 0x0002}, {"top-bottom symmetric, mirrored", band_mirrored, 0x4002},
         {"fully symmetric", frame, 0x0003},
     };
     for (const Case& c : cases) {

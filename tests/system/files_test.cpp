@@ -19,7 +19,10 @@ using testkit::write_with_stdio;
 
 // Every byte a text-mode stream would touch: LF, CR LF, a lone CR, 0x1A and
 // a NUL, and bytes above 0x7F.
-const std::string kAwkwardBytes = std::string("a\nb\r\nc\rd\x1a" "e") + '\0' + "\x82\xa0\xff\n";
+const std::string kAwkwardBytes = std::string(
+                                      "a\nb\r\nc\rd\x1a"
+                                      "e") +
+                                  '\0' + "\x82\xa0\xff\n";
 
 std::string read_all_in_order(SystemFile file) {
     std::string bytes;
@@ -76,14 +79,14 @@ TEST(SystemFiles, ReadsAtAnOffsetWhatIsThere) {
     };
     const std::int64_t end = static_cast<std::int64_t>(bytes.size());
     const Case cases[] = {
-        {0, 14, 14},                         // a header
-        {end - 1000, 1000, 1000},            // the last bytes, read backwards
-        {70000, 200000, 200000},             // a band
-        {end - 10, 64, 10},                  // across the end: what is there
-        {end, 16, 0},                        // at the end
-        {end + 100000, 16, 0},               // past the end
-        {std::int64_t{5} << 32, 16, 0},      // past 4 GiB: the offset is not cut to 32 bits
-        {-1, 16, -1},                        // before the start
+        {0, 14, 14},                     // a header
+        {end - 1000, 1000, 1000},        // the last bytes, read backwards
+        {70000, 200000, 200000},         // a band
+        {end - 10, 64, 10},              // across the end: what is there
+        {end, 16, 0},                    // at the end
+        {end + 100000, 16, 0},           // past the end
+        {std::int64_t{5} << 32, 16, 0},  // past 4 GiB: the offset is not cut to 32 bits
+        {-1, 16, -1},                    // before the start
     };
     std::string buffer(200000, '\0');
     for (const Case& c : cases) {
@@ -183,8 +186,7 @@ TEST(SystemFiles, NamesAreTheBytesFopenTakes) {
     FileFacts opened_facts;
     ScratchDir scratch;
     const std::string names[] = {
-        "tiles.bmp",
-        "two words.bmp",
+        "tiles.bmp", "two words.bmp",
         "\x83\x5e\x83\x43\x83\x8b.bmp",  // Shift_JIS bytes, as a job list written in Japan holds them
     };
     for (const std::string& name : names) {

@@ -127,7 +127,8 @@ TEST(SystemStandardOutput, AConsoleShowsTheCharactersOfTheTextAndOfTheName) {
     if (console == INVALID_HANDLE_VALUE) {
         // Wine gives a console only to a program started from a terminal;
         // the build runs this test once more under one and asks for it.
-        ASSERT_EQ(std::getenv("TILECONV_REQUIRE_CONSOLE"), nullptr) << "no console (error " << GetLastError() << ")";
+        ASSERT_EQ(std::getenv("TILECONV_REQUIRE_CONSOLE"), nullptr)
+            << "no console (error " << GetLastError() << ")";
         GTEST_SKIP() << "not started from a console";
     }
     // Long enough to be written in several pieces, with a character of three
@@ -156,7 +157,8 @@ TEST(SystemStandardOutput, AConsoleShowsTheCharactersOfTheTextAndOfTheName) {
     std::wstring expected = name_expected + text_expected;
     std::wstring shown(expected.size(), L'\0');
     DWORD read = 0;
-    ASSERT_NE(ReadConsoleOutputCharacterW(console, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0}, &read),
+    ASSERT_NE(ReadConsoleOutputCharacterW(console, shown.data(), static_cast<DWORD>(shown.size()), COORD{0, 0},
+                                          &read),
               0);
     shown.resize(read);
     EXPECT_TRUE(shown == expected) << "the console shows other characters";

@@ -29,8 +29,7 @@ Picture random_picture(int width, int height, int max_index, std::mt19937& rando
 void draw_cell(Picture& picture, int x, int y, const std::vector<std::string>& rows) {
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) {
-            picture.at(x + c, y + r) =
-                static_cast<std::uint8_t>(std::stoi(rows[r].substr(c, 1), nullptr, 16));
+            picture.at(x + c, y + r) = static_cast<std::uint8_t>(std::stoi(rows[r].substr(c, 1), nullptr, 16));
         }
     }
 }
@@ -68,7 +67,8 @@ std::string rle8_data(const Picture& picture) {
 std::vector<RleOp> rle_ops(const Picture& picture) {
     std::vector<RleOp> ops;
     for (int stored = 0; stored < picture.height; ++stored) {
-        const std::uint8_t* row = picture.index.data() + static_cast<std::size_t>(picture.height - 1 - stored) * picture.width;
+        const std::uint8_t* row =
+            picture.index.data() + static_cast<std::size_t>(picture.height - 1 - stored) * picture.width;
         int x = 0;
         while (x < picture.width) {
             auto run_at = [&](int at) {
@@ -172,7 +172,8 @@ std::string bmp_bytes(const Picture& picture, const BmpOptions& options) {
         for (int y = 0; y < picture.height; ++y) {
             int stored = options.top_down ? y : picture.height - 1 - y;
             for (int x = 0; x < picture.width && (bits == 1 || bits == 2 || bits == 4 || bits == 8); ++x) {
-                unsigned index = picture.index[static_cast<std::size_t>(y) * picture.width + x] & ((1u << bits) - 1);
+                unsigned index = picture.index[static_cast<std::size_t>(y) * picture.width + x] &
+                                 ((1u << bits) - 1);
                 std::size_t bit = static_cast<std::size_t>(x) * bits;
                 char& byte = pixels[stored * stride + bit / 8];
                 byte = static_cast<char>(byte | index << (8 - bits - bit % 8));
@@ -192,7 +193,8 @@ std::string bmp_bytes(const Picture& picture, const BmpOptions& options) {
         put_le16(bytes, bmp::kCoreBitsPerPixelAt, options.bits_per_pixel);
     } else {
         put_le32(bytes, bmp::kWidthAt, static_cast<std::uint32_t>(picture.width));
-        put_le32(bytes, bmp::kHeightAt, static_cast<std::uint32_t>(options.top_down ? -picture.height : picture.height));
+        put_le32(bytes, bmp::kHeightAt,
+                 static_cast<std::uint32_t>(options.top_down ? -picture.height : picture.height));
         put_le16(bytes, bmp::kPlanesAt, 1);
         put_le16(bytes, bmp::kBitsPerPixelAt, options.bits_per_pixel);
     }

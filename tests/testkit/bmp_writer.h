@@ -55,9 +55,9 @@ std::string rle8_data(const Picture& picture);
 // One step of run-length data, written alike as RLE8 or RLE4.
 struct RleOp {
     enum class Kind { kRun, kLiteral, kEndOfLine, kEndOfPicture, kDelta } kind = Kind::kRun;
-    int count = 0;                      // run: pixels; delta: columns right
-    int up = 0;                         // delta: rows up
-    std::vector<std::uint8_t> pixels;   // run: its one or (RLE4) two alternating values; literal: its pixels
+    int count = 0;                     // run: pixels; delta: columns right
+    int up = 0;                        // delta: rows up
+    std::vector<std::uint8_t> pixels;  // run: its one or (RLE4) two alternating values; literal: its pixels
 };
 
 // A bottom-up picture as steps: runs of three or more equal pixels, literals

@@ -16,8 +16,8 @@ std::string values(const Words& words) {
     return text;
 }
 
-std::string record_text(const std::string& name, const Words& palette,
-                        const std::vector<Words>& map_rows, long long w, long long h) {
+std::string record_text(const std::string& name, const Words& palette, const std::vector<Words>& map_rows,
+                        long long w, long long h) {
     std::string text = "short pal_" + name + "[]={\n";
     auto add_line = [&text](const Words& line) {
         text += '\t';

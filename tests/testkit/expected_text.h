@@ -14,8 +14,8 @@ using Words = std::vector<std::uint16_t>;
 std::string values(const Words& words);
 
 // One converted record: palette, map (one line per row), size defines; CR LF.
-std::string record_text(const std::string& name, const Words& palette,
-                        const std::vector<Words>& map_rows, long long w, long long h);
+std::string record_text(const std::string& name, const Words& palette, const std::vector<Words>& map_rows,
+                        long long w, long long h);
 
 // The palette words of testkit::default_colours(): 0x0i(15-i)i.
 Words default_palette();

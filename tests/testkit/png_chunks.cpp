@@ -87,8 +87,8 @@ std::string flip_png_byte(std::string png, std::size_t at, std::uint8_t mask, bo
     return png;
 }
 
-std::string ihdr_data(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type,
-                      int interlace, int compression, int filter) {
+std::string ihdr_data(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type, int interlace,
+                      int compression, int filter) {
     return be32(width) + be32(height) + static_cast<char>(bit_depth) + static_cast<char>(colour_type) +
            static_cast<char>(compression) + static_cast<char>(filter) + static_cast<char>(interlace);
 }

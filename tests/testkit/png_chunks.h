@@ -48,7 +48,7 @@ std::size_t png_chunk_offset(const std::string& png, const std::string& type, in
 std::string flip_png_byte(std::string png, std::size_t at, std::uint8_t mask, bool fix_crc);
 
 // One IHDR chunk's data.
-std::string ihdr_data(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type,
-                      int interlace = 0, int compression = 0, int filter = 0);
+std::string ihdr_data(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type, int interlace = 0,
+                      int compression = 0, int filter = 0);
 
 }  // namespace testkit

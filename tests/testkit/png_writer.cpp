@@ -113,8 +113,7 @@ std::string png_bytes_of_rows(std::uint32_t width, std::uint32_t height, const P
             row(y, indices.data());
             pack_row(indices.data(), width, options.bit_depth, image.data() + stride * y);
         }
-        check(spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG,
-                                SPNG_ENCODE_FINALIZE),
+        check(spng_encode_image(ctx.get(), image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE),
               "image");
     } else {
         check(spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG,
@@ -143,13 +142,12 @@ std::string png_bytes(const Picture& picture, const PngOptions& options) {
     auto width = static_cast<std::uint32_t>(picture.width);
     return png_bytes_of_rows(width, static_cast<std::uint32_t>(picture.height), options,
                              [&](std::uint32_t y, std::uint8_t* out) {
-                                 std::copy_n(picture.index.begin() + static_cast<std::ptrdiff_t>(y) * width,
-                                             width, out);
+                                 std::copy_n(picture.index.begin() + static_cast<std::ptrdiff_t>(y) * width, width,
+                                             out);
                              });
 }
 
-std::vector<std::uint16_t> expected_colour_words(const std::vector<std::uint32_t>& palette,
-                                                 int bit_depth) {
+std::vector<std::uint16_t> expected_colour_words(const std::vector<std::uint32_t>& palette, int bit_depth) {
     std::vector<std::uint16_t> words(16, 0);
     for (std::size_t i = 0; i < 16 && i < palette.size() && i < (std::size_t{1} << bit_depth); ++i) {
         std::uint32_t rgb = palette[i];

@@ -47,8 +47,7 @@ std::string png_bytes_of_rows(std::uint32_t width, std::uint32_t height, const P
 // Colour words the reader should give for a palette of 0xRRGGBB entries at
 // `bit_depth`: entries 0-15, 0 where the palette has none or the bit depth
 // cannot index the entry.
-std::vector<std::uint16_t> expected_colour_words(const std::vector<std::uint32_t>& palette,
-                                                 int bit_depth);
+std::vector<std::uint16_t> expected_colour_words(const std::vector<std::uint32_t>& palette, int bit_depth);
 
 // The palette png_bytes writes for these options.
 std::vector<std::uint32_t> written_palette(const PngOptions& options);

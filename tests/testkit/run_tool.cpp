@@ -18,8 +18,7 @@ std::string crlf(const std::string& text) {
 }
 
 std::string pattern_block(const std::vector<std::array<std::uint16_t, 16>>& patterns) {
-    std::string text = "\n#define MAX_PCG " + std::to_string(patterns.size()) +
-                       "\nunsigned short PCG_DAT[]={\n";
+    std::string text = "\n#define MAX_PCG " + std::to_string(patterns.size()) + "\nunsigned short PCG_DAT[]={\n";
     char value[16];
     for (const auto& pattern : patterns) {
         for (int i = 0; i < 16; ++i) {

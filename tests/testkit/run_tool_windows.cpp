@@ -36,7 +36,9 @@ private:
     HANDLE handle_;
 };
 
-SECURITY_ATTRIBUTES inherited_by_children() { return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE}; }
+SECURITY_ATTRIBUTES inherited_by_children() {
+    return SECURITY_ATTRIBUTES{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+}
 
 HANDLE open_null_device() {
     SECURITY_ATTRIBUTES inherit = inherited_by_children();
@@ -50,7 +52,8 @@ HANDLE own_standard_error() {
     HANDLE own = GetStdHandle(STD_ERROR_HANDLE);
     HANDLE copy = nullptr;
     if (own == nullptr || own == INVALID_HANDLE_VALUE ||
-        DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS) == 0) {
+        DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS) ==
+            0) {
         return open_null_device();
     }
     return copy;
@@ -121,7 +124,8 @@ PROCESS_INFORMATION launch(const Launch& what) {
         }
     }
     if (!started) {
-        throw std::runtime_error("cannot start " + what.program + " (error " + std::to_string(GetLastError()) + ")");
+        throw std::runtime_error("cannot start " + what.program + " (error " + std::to_string(GetLastError()) +
+                                 ")");
     }
     if (what.job != nullptr && AssignProcessToJobObject(what.job, process.hProcess) == 0) {
         TerminateProcess(process.hProcess, 1);
@@ -194,10 +198,10 @@ HANDLE memory_limited_job(std::uint64_t bytes) {
 ToolRun run_program(const std::filesystem::path& folder, const std::string& program,
                     const std::vector<std::string>& arguments, const std::filesystem::path& error_file) {
     SECURITY_ATTRIBUTES inherit = inherited_by_children();
-    Owned error(error_file.empty() ? own_standard_error()
-                                   : CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE,
-                                                 FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, CREATE_ALWAYS,
-                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    Owned error(error_file.empty()
+                    ? own_standard_error()
+                    : CreateFileW(error_file.wstring().c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (error.get() == nullptr) {
         throw std::runtime_error(error_file.empty() ? "no standard error to hand on"
                                                     : "cannot create " + error_file.string());
@@ -251,7 +255,8 @@ void resize_file(const std::filesystem::path& file, std::uintmax_t size, std::er
         return;
     }
     DWORD returned = 0;
-    DeviceIoControl(handle.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);  // where it can be
+    DeviceIoControl(handle.get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned,
+                    nullptr);  // where it can be
     LARGE_INTEGER end{};
     end.QuadPart = static_cast<LONGLONG>(size);
     if (SetFilePointerEx(handle.get(), end, nullptr, FILE_BEGIN) == 0 || SetEndOfFile(handle.get()) == 0) {

@@ -40,10 +40,10 @@ struct Variant {
 };
 
 const Variant kVariants[] = {
-    {1, 40, false, false}, {1, 40, true, false},  {2, 40, false, false}, {2, 124, true, false},
+    {1, 40, false, false}, {1, 40, true, false},  {2, 40, false, false},  {2, 124, true, false},
     {4, 40, false, false}, {4, 40, true, false},  {4, 108, false, false}, {4, 40, false, true},
-    {1, 12, false, false}, {2, 12, false, false}, {4, 12, false, false}, {8, 12, false, false},
-    {1, 16, false, false}, {4, 16, true, false},  {8, 16, false, false}, {8, 16, true, false},
+    {1, 12, false, false}, {2, 12, false, false}, {4, 12, false, false},  {8, 12, false, false},
+    {1, 16, false, false}, {4, 16, true, false},  {8, 16, false, false},  {8, 16, true, false},
 };
 
 struct TwinPicture {
@@ -181,14 +181,18 @@ TEST(BmpDepthTwins, EveryStorageGivesTheRunOfItsEightBitTwin) {
         int max_index = (1 << variant.bits) - 1;
         // Colour tables shorter than, as long as and longer than the depth
         // can index, up to 256 entries.
-        for (std::size_t entries : {std::size_t{1} << variant.bits, std::size_t{16}, std::size_t{256}, std::size_t{3}}) {
-            TwinPicture twin{"pic.bmp", tiled_picture(37, 29, max_index, random), random_colours(entries, random), {},
+        for (std::size_t entries :
+             {std::size_t{1} << variant.bits, std::size_t{16}, std::size_t{256}, std::size_t{3}}) {
+            TwinPicture twin{"pic.bmp",
+                             tiled_picture(37, 29, max_index, random),
+                             random_colours(entries, random),
+                             {},
                              nullptr};
-            std::string jobs = record("pic.bmp", 0, 0, 32, 24, "whole") + record("pic.bmp", 3, 5, 17, 9, "odd") +
-                               record("pic.bmp", 29, 21, 8, 8, "corner.bin") +
-                               record("pic.bmp", 30, 0, 8, 8, "outside_x") +
-                               record("pic.bmp", 0, 22, 8, 8, "outside_y") + record("pic.bmp", 0, 0, 0, 0, "empty") +
-                               record("pic.bmp", 1, 2, 3, 4, "tiny") + record("pic.bmp", -1, 0, 8, 8, "negative");
+            std::string jobs =
+                record("pic.bmp", 0, 0, 32, 24, "whole") + record("pic.bmp", 3, 5, 17, 9, "odd") +
+                record("pic.bmp", 29, 21, 8, 8, "corner.bin") + record("pic.bmp", 30, 0, 8, 8, "outside_x") +
+                record("pic.bmp", 0, 22, 8, 8, "outside_y") + record("pic.bmp", 0, 0, 0, 0, "empty") +
+                record("pic.bmp", 1, 2, 3, 4, "tiny") + record("pic.bmp", -1, 0, 8, 8, "negative");
             RunResult twin_run =
                 expect_twins(std::to_string(entries) + " colours", {twin}, variant, jobs, {"corner.bin"});
             EXPECT_EQ(twin_run.status, 0);
@@ -205,9 +209,13 @@ TEST(BmpDepthTwins, PicturesOfSeveralBandsGiveTheRunOfTheirEightBitTwin) {
         if (variant.bits == 8 || variant.rle) {
             continue;
         }
-        TwinPicture twin{"wide.bmp", tiled_picture(4104, 136, (1 << variant.bits) - 1, random),
-                         random_colours(16, random), {}, nullptr};
-        std::string jobs = record("wide.bmp", 0, 0, 4104, 136, "whole") + record("wide.bmp", 3, 5, 4093, 121, "inner.bin");
+        TwinPicture twin{"wide.bmp",
+                         tiled_picture(4104, 136, (1 << variant.bits) - 1, random),
+                         random_colours(16, random),
+                         {},
+                         nullptr};
+        std::string jobs =
+            record("wide.bmp", 0, 0, 4104, 136, "whole") + record("wide.bmp", 3, 5, 4093, 121, "inner.bin");
         RunResult twin_run = expect_twins("4104 x 136", {twin}, variant, jobs, {"inner.bin"});
         EXPECT_EQ(twin_run.standard_output, "");
     }
@@ -227,11 +235,18 @@ TEST(BmpDepthTwins, FilesCutShortAreRefusedLikeTheirEightBitTwin) {
         const char* what;
         int x, y;  // after the byte of this pixel; x < 0: that many bytes
     } cuts[] = {
-        {"after 10 bytes", -10, 0},     {"after 25 bytes", -25, 0},  {"after 29 bytes", -29, 0},
-        {"after 53 bytes", -53, 0},     {"in the colour table", -60, 0},
-        {"before the top row's last needed pixel", 25, 0}, {"after the top row's last needed pixel", 26, 0},
-        {"in the top row", 18, 0},      {"after the first pixel of row 4", 0, 4},
-        {"in the middle", 13, 11},      {"after the bottom row", 26, 19}, {"in the bottom row", 5, 19},
+        {"after 10 bytes", -10, 0},
+        {"after 25 bytes", -25, 0},
+        {"after 29 bytes", -29, 0},
+        {"after 53 bytes", -53, 0},
+        {"in the colour table", -60, 0},
+        {"before the top row's last needed pixel", 25, 0},
+        {"after the top row's last needed pixel", 26, 0},
+        {"in the top row", 18, 0},
+        {"after the first pixel of row 4", 0, 4},
+        {"in the middle", 13, 11},
+        {"after the bottom row", 26, 19},
+        {"in the bottom row", 5, 19},
         {"after pixel 24 of row 12", 24, 12},
     };
     long refusals = 0;
@@ -241,8 +256,11 @@ TEST(BmpDepthTwins, FilesCutShortAreRefusedLikeTheirEightBitTwin) {
             continue;
         }
         for (const Cut& cut : cuts) {
-            TwinPicture twin{"pic.bmp", tiled_picture(width, height, (1 << variant.bits) - 1, random),
-                             random_colours(16, random), {}, nullptr};
+            TwinPicture twin{"pic.bmp",
+                             tiled_picture(width, height, (1 << variant.bits) - 1, random),
+                             random_colours(16, random),
+                             {},
+                             nullptr};
             if (cut.x == -60) {
                 // Five colour-table entries and a part of the sixth kept.
                 twin.cut = [](const std::string&, const Variant& stored) {
@@ -257,7 +275,8 @@ TEST(BmpDepthTwins, FilesCutShortAreRefusedLikeTheirEightBitTwin) {
                 }
                 twin.cut = [cut](const std::string&, const Variant&) { return static_cast<std::size_t>(-cut.x); };
             } else {
-                twin.cut = [cut, width, height, bits = variant.bits](const std::string& file, const Variant& stored) {
+                twin.cut = [cut, width, height, bits = variant.bits](const std::string& file,
+                                                                     const Variant& stored) {
                     return end_of_pixel(file, stored, width, height, cut.x, cut.y, bits);
                 };
             }
@@ -300,13 +319,15 @@ TEST(BmpDepthTwins, RunLengthStepsGiveTheRunOfTheirRle8Twin) {
         {"odd-length runs and literals",
          {run(5, 3), random_literal(7), run(1, 9), random_literal(3), run(8, 15), eol, random_literal(24), eol,
           run(3, 1), random_literal(5), random_literal(9), run(7, 2), eop}},
-        {"end of line early, delta moves", {run(4, 7), eol, delta(5, 2), run(3, 12), delta(10, 1), random_literal(5),
-                                            eol, delta(0, 3), run(24, 6), eop}},
+        {"end of line early, delta moves",
+         {run(4, 7), eol, delta(5, 2), run(3, 12), delta(10, 1), random_literal(5), eol, delta(0, 3), run(24, 6),
+          eop}},
         {"a run and a literal past the row's end",
-         {run(20, 4), run(9, 11), run(200, 5), eol, random_literal(21), random_literal(11), eol, run(255, 13), eop}},
+         {run(20, 4), run(9, 11), run(200, 5), eol, random_literal(21), random_literal(11), eol, run(255, 13),
+          eop}},
         {"no end of picture, rows past the last",
-         {run(24, 1), eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol, eol,
-          run(24, 2), eol, run(24, 3)}},
+         {run(24, 1), eol, eol, eol, eol, eol, eol, eol, eol,        eol, eol,
+          eol,        eol, eol, eol, eol, eol, eol, eol, run(24, 2), eol, run(24, 3)}},
         {"a delta past the top, steps after the end of picture",
          {run(24, 8), eol, delta(3, 40), run(24, 9), eop, run(24, 10), eol}},
         {"a delta cut short", {run(24, 8), eol, run(12, 14), RleOp{Kind::kDelta, 1, 1, {}}}},
@@ -403,13 +424,17 @@ TEST(BmpDepthTwins, RandomTwinsGiveTheSameRun) {
     for (unsigned seed = first; seed < first + count; ++seed) {
         std::mt19937 random(seed);
         auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-        const Variant& variant = kVariants[static_cast<std::size_t>(between(0, static_cast<int>(std::size(kVariants)) - 1))];
+        const Variant& variant =
+            kVariants[static_cast<std::size_t>(between(0, static_cast<int>(std::size(kVariants)) - 1))];
         int width = between(0, 4) == 0 ? between(1, 12) : between(8, 70);
         int height = between(0, 4) == 0 ? between(1, 12) : between(8, 70);
         int max_index = (1 << variant.bits) - 1;
         Picture picture = between(0, 1) == 0 ? tiled_picture(width, height, max_index, random)
                                              : testkit::random_picture(width, height, max_index, random);
-        TwinPicture twin{"pic.bmp", picture, random_colours(static_cast<std::size_t>(between(1, 256)), random), {},
+        TwinPicture twin{"pic.bmp",
+                         picture,
+                         random_colours(static_cast<std::size_t>(between(1, 256)), random),
+                         {},
                          nullptr};
         if (!variant.rle && between(0, 3) == 0) {  // cut after any pixel
             std::size_t keep_pixels = static_cast<std::size_t>(between(0, width * height));
@@ -463,11 +488,11 @@ TEST(BmpDepthTwins, RandomTwinsGiveTheSameRun) {
 namespace {
 
 // The messages' Shift_JIS bytes, after the file name.
-using testkit::shift_jis::kNotBmp;
-using testkit::shift_jis::kNot256Colours;
 using testkit::shift_jis::kCompressed;
-using testkit::shift_jis::kOutsidePicture;
 using testkit::shift_jis::kCutShort;
+using testkit::shift_jis::kNot256Colours;
+using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kOutsidePicture;
 
 std::string stored(const Picture& picture, int bits, std::uint32_t header, bool top_down = false) {
     testkit::BmpOptions options;
@@ -527,7 +552,8 @@ TEST(BmpDepthRecords, WhatDoesNotFitADepthOrHeaderIsRefusedInTheOrderOfTheChecks
         {"16-byte header, 29 bytes", short_os2.substr(0, 29), "0 0 8 8", "p.bmp" + kNotBmp},
         {"16-byte header, 30 bytes", short_os2.substr(0, 30), "0 0 8 8", "p.bmp" + kCutShort},
         {"16-byte header, height INT32_MIN", with_u32(short_os2, 22, 0x80000000u), "0 0 8 8", "p.bmp" + kNotBmp},
-        {"12-byte header, height 0xFFFF: bottom-up", with_u32(core, 18, 0xFFFF0010u), "0 0 8 8", "p.bmp" + kCutShort},
+        {"12-byte header, height 0xFFFF: bottom-up", with_u32(core, 18, 0xFFFF0010u), "0 0 8 8",
+         "p.bmp" + kCutShort},
         {"13-byte header", with_u32(core, 14, 13), "0 0 8 8", "p.bmp" + kNotBmp},
         {"39-byte header", with_u32(short_os2, 14, 39), "0 0 8 8", "p.bmp" + kNotBmp},
     };

@@ -73,16 +73,14 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
             std::fclose(in);
         }
         dir.write(record.file, bytes);
-        job += std::string(record.file) + " " + std::to_string(record.x) + " " +
-               std::to_string(record.y) + " " + std::to_string(record.width) + " " +
-               std::to_string(record.height) + " " + record.name + "\n";
+        job += std::string(record.file) + " " + std::to_string(record.x) + " " + std::to_string(record.y) + " " +
+               std::to_string(record.width) + " " + std::to_string(record.height) + " " + record.name + "\n";
         testkit::DecodedPicture picture;
         ASSERT_TRUE(testkit::read_decoded_picture(record.file, picture)) << record.file;
         expected += std::string(record.name) + " " + std::to_string(record.width / 8) + "x" +
-                    std::to_string(record.height / 8) + " " +
-                    testkit::expected_palette_text(picture) + "\n";
-        expected_output += testkit::index_above_15_line(picture, record.file, record.x, record.y,
-                                                          record.width / 8, record.height / 8);
+                    std::to_string(record.height / 8) + " " + testkit::expected_palette_text(picture) + "\n";
+        expected_output += testkit::index_above_15_line(picture, record.file, record.x, record.y, record.width / 8,
+                                                        record.height / 8);
     }
 
     // A name holding ".bin" is no C identifier, so the binary stream comes
@@ -101,13 +99,13 @@ TEST_P(CompiledOutput, ArraysEqualTheBinaryStreamAndDefinesMatchTheMaps) {
     for (const char* word : {"-I.", CHECK_ARRAYS_SOURCE, "-o", kCheckProgram}) {
         arguments.push_back(word);
     }
-    testkit::ToolRun compiled = testkit::run_program(dir.path, language.compiler, arguments, dir.path / "compiler.txt");
+    testkit::ToolRun compiled =
+        testkit::run_program(dir.path, language.compiler, arguments, dir.path / "compiler.txt");
     ASSERT_EQ(compiled.status, 0) << compiled.output << dir.read("compiler.txt");
-    testkit::ToolRun check =
-        testkit::run_program(dir.path, (dir.path / kCheckProgram).string(), {"stream.bin"}, dir.path / "errors.txt");
+    testkit::ToolRun check = testkit::run_program(dir.path, (dir.path / kCheckProgram).string(), {"stream.bin"},
+                                                  dir.path / "errors.txt");
     EXPECT_EQ(check.status, 0) << check.output << dir.read("errors.txt");
-    EXPECT_EQ(check.output + dir.read("errors.txt"),
-              "MAX_PCG " + std::to_string(pattern_count) + "\n" + expected);
+    EXPECT_EQ(check.output + dir.read("errors.txt"), "MAX_PCG " + std::to_string(pattern_count) + "\n" + expected);
 }
 
 const Language kLanguages[] = {

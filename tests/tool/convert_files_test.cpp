@@ -26,21 +26,19 @@ const std::vector<std::string> kATurned = {"90000000", "00000000", "00000000", "
 const std::vector<std::string> kB = {"00000000", "00000000", "00000000", "11111111",
                                      "00000000", "00000000", "00000000", "00000000"};
 const std::array<std::uint16_t, 16> kBlankWords{};
-const std::array<std::uint16_t, 16> kAWords = {0x3412, 0x7856, 0, 0, 0, 0, 0, 0,
-                                               0,      0,      0, 0, 0, 0, 0, 0x0900};
-const std::array<std::uint16_t, 16> kBWords = {0, 0, 0, 0, 0, 0, 0x1111, 0x1111,
-                                               0, 0, 0, 0, 0, 0, 0,      0};
+const std::array<std::uint16_t, 16> kAWords = {0x3412, 0x7856, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0900};
+const std::array<std::uint16_t, 16> kBWords = {0, 0, 0, 0, 0, 0, 0x1111, 0x1111, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The messages' Shift_JIS bytes, after the file name.
-using testkit::shift_jis::kNotFound;
 using testkit::shift_jis::kCannotCreate;
-using testkit::shift_jis::kNotBmp;
-using testkit::shift_jis::kNot256Colours;
 using testkit::shift_jis::kCompressed;
-using testkit::shift_jis::kOutsidePicture;
+using testkit::shift_jis::kCutShort;
 using testkit::shift_jis::kIndexAbove15;
 using testkit::shift_jis::kIndexAbove15After;
-using testkit::shift_jis::kCutShort;
+using testkit::shift_jis::kNot256Colours;
+using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kNotFound;
+using testkit::shift_jis::kOutsidePicture;
 
 // 32 x 16: A and its three mirrors, then B, A, a blank cell and B again.
 Picture first_picture() {
@@ -108,9 +106,9 @@ TEST(Convert, StorageVariantsGiveTheSameResult) {
         {"RLE8", bmp_options(false, 40, true)},
         {"RLE8, 124-byte header", bmp_options(false, 124, true)},
     };
-    std::string expected = testkit::record_text("first", testkit::default_palette(),
-                                                {kFirstRow0, kFirstRow1}, 4, 2) +
-                           testkit::pattern_block({kBlankWords, kAWords, kBWords});
+    std::string expected =
+        testkit::record_text("first", testkit::default_palette(), {kFirstRow0, kFirstRow1}, 4, 2) +
+        testkit::pattern_block({kBlankWords, kAWords, kBWords});
     for (const Variant& v : variants) {
         testkit::ScratchDir dir;
         dir.write("p1.bmp", testkit::bmp_bytes(first_picture(), v.options));
@@ -134,11 +132,10 @@ TEST(Convert, RectanglesWithoutCellsStillWriteTheirBlocks) {
     Words palette = testkit::default_palette();
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "a.bmp" + kOutsidePicture + "\n");
-    EXPECT_EQ(dir.read("output.txt"),
-              testkit::record_text("flat", palette, {}, 1, 0) +
-                  testkit::record_text("thin", palette, {{}, {}, {}}, 0, 3) +
-                  testkit::record_text("neg", palette, {}, 0, 0) +
-                  testkit::pattern_block({kBlankWords}));
+    EXPECT_EQ(dir.read("output.txt"), testkit::record_text("flat", palette, {}, 1, 0) +
+                                          testkit::record_text("thin", palette, {{}, {}, {}}, 0, 3) +
+                                          testkit::record_text("neg", palette, {}, 0, 0) +
+                                          testkit::pattern_block({kBlankWords}));
 }
 
 TEST(Convert, ColourEntriesOutsideTheTableAreZero) {
@@ -206,18 +203,17 @@ TEST(Convert, APixelAbove15IsNamedOnceAfterItsRecord) {
     testkit::ToolRun run = testkit::run_tileconv(dir);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output, "p.bmp" + kIndexAbove15 + "37 (2, 7)" + kIndexAbove15After + "\n" + "p.bmp" +
-                              kIndexAbove15 + "200 (22, 9)" + kIndexAbove15After + "\n" + "p.bmp" + kOutsidePicture +
-                              "\n");
+                              kIndexAbove15 + "200 (22, 9)" + kIndexAbove15After + "\n" + "p.bmp" +
+                              kOutsidePicture + "\n");
     Words palette = testkit::default_palette();
     std::array<std::uint16_t, 16> spilled{};  // 0x25 in pixel 2 of row 7: 0x2 spills into pixel 1
     spilled[14] = 0x5002;
     std::array<std::uint16_t, 16> narrow{};  // 0xC8 in pixel 6 of row 1
     narrow[3] = 0x800C;
-    EXPECT_EQ(dir.read("output.txt"),
-              testkit::record_text("first", palette, {{0x0001, 0x0000}}, 2, 1) +
-                  testkit::record_text("narrow", palette, {{0x0002}}, 1, 1) +
-                  testkit::record_text("clean", palette, {{0x0000}}, 1, 1) +
-                  testkit::pattern_block({kBlankWords, spilled, narrow}));
+    EXPECT_EQ(dir.read("output.txt"), testkit::record_text("first", palette, {{0x0001, 0x0000}}, 2, 1) +
+                                          testkit::record_text("narrow", palette, {{0x0002}}, 1, 1) +
+                                          testkit::record_text("clean", palette, {{0x0000}}, 1, 1) +
+                                          testkit::pattern_block({kBlankWords, spilled, narrow}));
 }
 
 // The binary stream: which names switch it on, and what each file receives.
@@ -231,9 +227,9 @@ TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
         std::vector<std::pair<std::string, std::string>> files;  // expected binary files
         std::vector<std::string> absent;
     } cases[] = {
-        {"the 36-byte file", "z.bmp 0 0 16 8 stage1.bin\n",
-         {{"stage1.bin", std::string(36, '\0')}}, {}},
-        {".bin in the middle", "a.bmp 0 0 8 8 a.binx\n",
+        {"the 36-byte file", "z.bmp 0 0 16 8 stage1.bin\n", {{"stage1.bin", std::string(36, '\0')}}, {}},
+        {".bin in the middle",
+         "a.bmp 0 0 8 8 a.binx\n",
          {{"a.binx", testkit::le_bytes({0x0001}) + testkit::le_bytes(Words(32, 0)).substr(0, 32) +
                          testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
          {}},
@@ -243,11 +239,13 @@ TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
          {{"on.bin", testkit::le_bytes({0, 0}) + std::string(32, '\0') +
                          testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
          {}},
-        {"the same name again appends", "a.bmp 0 0 8 8 s.bin\na.bmp 0 0 8 8 s.bin\n",
+        {"the same name again appends",
+         "a.bmp 0 0 8 8 s.bin\na.bmp 0 0 8 8 s.bin\n",
          {{"s.bin", testkit::le_bytes({1, 1}) + std::string(32, '\0') +
                         testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
          {}},
-        {"a new name takes over", "a.bmp 0 0 8 8 one.bin\nz.bmp 0 0 16 8 two.bin\n",
+        {"a new name takes over",
+         "a.bmp 0 0 8 8 one.bin\nz.bmp 0 0 16 8 two.bin\n",
          {{"one.bin", testkit::le_bytes({1})},
           {"two.bin", testkit::le_bytes({0, 0}) + std::string(32, '\0') +
                           testkit::le_bytes(Words(kAWords.begin(), kAWords.end()))}},
@@ -288,8 +286,7 @@ TEST(BinaryStream, AFileThatCannotBeCreatedEndsTheRun) {
     testkit::ToolRun run = testkit::run_tileconv(dir);
     EXPECT_EQ(run.status, 255);
     EXPECT_EQ(run.output, "nodir/x.bin" + kCannotCreate + "\n");
-    EXPECT_EQ(dir.read("output.txt"),
-              testkit::record_text("first", testkit::default_palette(), {{1}}, 1, 1));
+    EXPECT_EQ(dir.read("output.txt"), testkit::record_text("first", testkit::default_palette(), {{1}}, 1, 1));
 }
 
 TEST(Run, AMissingBitmapEndsTheRunWithoutThePatternBlock) {
@@ -344,8 +341,8 @@ std::string rle_huge_picture() {
 
 TEST(Convert, RejectedRecordsAreReportedAndSkipped) {
     const std::string good = a_bytes();
-    const std::string rle_top_down = with_u32(
-        testkit::bmp_bytes(a_alone(), bmp_options(false, 40, true)), 22, static_cast<std::uint32_t>(-8));
+    const std::string rle_top_down =
+        with_u32(testkit::bmp_bytes(a_alone(), bmp_options(false, 40, true)), 22, static_cast<std::uint32_t>(-8));
     Rejection cases[] = {
         {"empty file", "", "0 0 8 8", kNotBmp},
         {"no BM signature", with_u16(good, 0, 0x4D58), "0 0 8 8", kNotBmp},
@@ -380,9 +377,8 @@ TEST(Convert, RejectedRecordsAreReportedAndSkipped) {
         std::string expected_message = c.message == kNot256Colours ? kNot256Colours : "bad.bmp" + c.message;
         EXPECT_EQ(run.status, 0) << c.what;
         EXPECT_EQ(run.output, expected_message + "\n") << c.what;
-        EXPECT_EQ(dir.read("output.txt"),
-                  testkit::record_text("ok", testkit::default_palette(), {{1}}, 1, 1) +
-                      testkit::pattern_block({kBlankWords, kAWords}))
+        EXPECT_EQ(dir.read("output.txt"), testkit::record_text("ok", testkit::default_palette(), {{1}}, 1, 1) +
+                                              testkit::pattern_block({kBlankWords, kAWords}))
             << c.what;
         EXPECT_EQ(dir.read("bad.bin"), testkit::le_bytes({1}) + std::string(32, '\0') +
                                            testkit::le_bytes(Words(kAWords.begin(), kAWords.end())))

@@ -39,12 +39,12 @@ using testkit::Picture;
 using testkit::Words;
 
 // The messages' Shift_JIS bytes, after the file name.
-using testkit::shift_jis::kNotFound;
-using testkit::shift_jis::kNotBmp;
 using testkit::shift_jis::kCompressed;
-using testkit::shift_jis::kOutsidePicture;
 using testkit::shift_jis::kCutShort;
+using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kNotFound;
 using testkit::shift_jis::kOutOfMemory;
+using testkit::shift_jis::kOutsidePicture;
 
 
 const std::string kOnlyBlankPattern = testkit::pattern_block({{}});
@@ -146,8 +146,7 @@ TEST(MalformedBitmap, AnRle8PictureWithItsDataPastTheEndReadsAsBlank) {
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.output, "");
     EXPECT_EQ(outcome.output_text,
-              testkit::record_text("r", testkit::default_palette(), {{0, 0}, {0, 0}}, 2, 2) +
-                  kOnlyBlankPattern);
+              testkit::record_text("r", testkit::default_palette(), {{0, 0}, {0, 0}}, 2, 2) + kOnlyBlankPattern);
 }
 
 TEST(MalformedBitmap, ExtremePictureSizesAreRejected) {
@@ -239,8 +238,7 @@ TEST(MalformedBitmap, AFileOrPictureTooLargeForMemoryEndsTheRun) {
         std::string record;
     } cases[] = {
         {"a 1 TiB file", testkit::bmp_bytes(four_cells()), std::uintmax_t{1} << 40, "0 0 8 8"},
-        {"an RLE8 picture of twice the memory", rle_header, rle_size,
-         "0 0 65536 " + std::to_string(rle_height)},
+        {"an RLE8 picture of twice the memory", rle_header, rle_size, "0 0 65536 " + std::to_string(rle_height)},
     };
     ASSERT_GT(machine_memory(), 0u);
     for (const auto& c : cases) {
@@ -322,8 +320,8 @@ TEST(MalformedBitmap, ANamedPipeIsNotWaitedFor) {
     // job list can name one as well. The tool connects at once to a pipe
     // that waits for a client; reading it would wait for this end to write.
     std::string name = "\\\\.\\pipe\\" + dir.path.filename().string();
-    HANDLE pipe_end = CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0,
-                                       nullptr);
+    HANDLE pipe_end =
+        CreateNamedPipeA(name.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
     ASSERT_NE(pipe_end, INVALID_HANDLE_VALUE);
     auto release = [&] { DisconnectNamedPipe(pipe_end); };
 #else
@@ -400,12 +398,14 @@ TEST(MalformedJobList, OddTokensEndInTheirDefinedOutcome) {
          testkit::record_text(megabyte_name, palette, {{0}}, 1, 1) + kOnlyBlankPattern},
         {"NUL bytes end the stored names", std::string("p.bmp\0junk 0 0 8 8 na\0me\n", 25), 0, "",
          converted_blank_cell + kOnlyBlankPattern},
-        {"a bitmap name of NUL bytes is empty", std::string("\0\0 0 0 8 8 x\n", 13), 255,
-         kNotFound + "\n", ""},
+        {"a bitmap name of NUL bytes is empty", std::string("\0\0 0 0 8 8 x\n", 13), 255, kNotFound + "\n", ""},
         // The NUL stops the width's scan: the record keeps width 0 and the
         // empty name, and "\0" 8 8 starts the next record.
-        {"a NUL inside a number", std::string("p.bmp 0 0\0" "8 8 x\n", 16), 255, kNotFound + "\n",
-         testkit::record_text("", palette, {}, 0, 0)},
+        {"a NUL inside a number",
+         std::string("p.bmp 0 0\0"
+                     "8 8 x\n",
+                     16),
+         255, kNotFound + "\n", testkit::record_text("", palette, {}, 0, 0)},
         {"a path into a folder that does not exist", "nodir/p.bmp 0 0 8 8 x\n", 255,
          "nodir/p.bmp" + kNotFound + "\n", ""},
         {"a path through a file", "p.bmp/p.bmp 0 0 8 8 x\n", 255, "p.bmp/p.bmp" + kNotFound + "\n", ""},

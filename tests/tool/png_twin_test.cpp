@@ -143,13 +143,18 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
     for (int depth : {1, 2, 4, 8}) {
         for (bool interlaced : {false, true}) {
             int max_index = depth == 8 ? 255 : (1 << depth) - 1;
-            TwinPicture twin{"pic.bmp", tiled_picture(37, 29, max_index, random), depth, interlaced,
-                             random_palette(std::size_t{1} << std::min(depth, 4), random), 0};
+            TwinPicture twin{"pic.bmp",
+                             tiled_picture(37, 29, max_index, random),
+                             depth,
+                             interlaced,
+                             random_palette(std::size_t{1} << std::min(depth, 4), random),
+                             0};
             TwinJob job;
             job.what = "depth " + std::to_string(depth) + (interlaced ? ", Adam7" : "") + ", 37 x 29";
             job.pictures = {twin};
             job.job_list = record("pic.bmp", 0, 0, 32, 24, "whole") + record("pic.bmp", 3, 5, 17, 9, "odd") +
-                           record("pic.bmp", 29, 21, 8, 8, "corner") + record("pic.bmp", 30, 0, 8, 8, "outside_x") +
+                           record("pic.bmp", 29, 21, 8, 8, "corner") +
+                           record("pic.bmp", 30, 0, 8, 8, "outside_x") +
                            record("pic.bmp", 0, 22, 8, 8, "outside_y") + record("pic.bmp", 0, 0, 0, 0, "empty");
             jobs.push_back(job);
         }
@@ -172,7 +177,8 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
     one("a palette of 256 entries at depth 2: four used",
         {"p.bmp", random_picture(24, 8, 3, random), 2, false, random_palette(256, random), 0},
         record("p.bmp", 0, 0, 24, 8, "long"));
-    one("16 entries at depth 1", {"p.bmp", random_picture(8, 16, 1, random), 1, true, random_palette(16, random), 0},
+    one("16 entries at depth 1",
+        {"p.bmp", random_picture(8, 16, 1, random), 1, true, random_palette(16, random), 0},
         record("p.bmp", 0, 0, 8, 16, "two"));
     one("indices above 15 at depth 8",
         {"p.bmp", random_picture(24, 24, 255, random), 8, false, random_palette(256, random), 0},
@@ -186,8 +192,8 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
         record("p.bmp", 0, 0, 16, 16, "first.bin") + record("p.bmp", 16, 16, 16, 16, "plain") +
             record("p.bmp", 8, 8, 16, 16, "second.bin") + record("p.bmp", 40, 0, 8, 8, "outside.bin"),
         {"first.bin", "second.bin", "outside.bin"});
-    one("the same picture under a .png name", {"tiles.png", tiled_picture(16, 16, 15, random), 8, false,
-                                               random_palette(16, random), 0},
+    one("the same picture under a .png name",
+        {"tiles.png", tiled_picture(16, 16, 15, random), 8, false, random_palette(16, random), 0},
         record("tiles.png", 0, 0, 16, 16, "named"));
     {
         TwinJob job;
@@ -234,8 +240,8 @@ TEST(PngTwins, RandomTwinsGiveTheSameRun) {
             Picture picture = between(0, 1) == 0 ? tiled_picture(width, height, max_index, random)
                                                  : random_picture(width, height, max_index, random);
             std::size_t entries = static_cast<std::size_t>(between(1, 256));
-            job.pictures.push_back({"pic" + std::to_string(p) + (between(0, 1) == 0 ? ".bmp" : ".png"),
-                                    picture, depth, between(0, 1) == 1, random_palette(entries, random),
+            job.pictures.push_back({"pic" + std::to_string(p) + (between(0, 1) == 0 ? ".bmp" : ".png"), picture,
+                                    depth, between(0, 1) == 1, random_palette(entries, random),
                                     static_cast<std::size_t>(between(0, 1) == 0 ? 0 : between(1, 64))});
         }
         int records = between(1, 6);
@@ -284,9 +290,9 @@ namespace {
 // The messages' Shift_JIS bytes, after the file name.
 using testkit::shift_jis::kBroken;
 using testkit::shift_jis::kCutShort;
-using testkit::shift_jis::kOutsidePicture;
 using testkit::shift_jis::kNot256Colours;
 using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kOutsidePicture;
 
 std::string with_chunk_replaced(const std::string& png, const std::string& type, const std::string& data) {
     std::vector<testkit::PngChunk> chunks = testkit::png_chunks(png);
@@ -359,7 +365,8 @@ TEST(PngRecords, EachFaultHasItsMessageInTheOrderOfTheChecks) {
     } cases[] = {
         {"image data with a wrong CRC", bad_idat_crc, "0 0 32 16", "p.png" + kBroken},
         {"an unknown filter type", bad_filter, "0 0 8 8", "p.png" + kBroken},
-        {"broken data, rectangle outside: the rectangle first", bad_idat_crc, "8 8 32 16", "p.png" + kOutsidePicture},
+        {"broken data, rectangle outside: the rectangle first", bad_idat_crc, "8 8 32 16",
+         "p.png" + kOutsidePicture},
         {"broken data, no cells: nothing is decoded", bad_idat_crc, "0 0 0 0", ""},
         {"an invalid IHDR, rectangle outside: the header first", depth_3, "8 8 32 16", "p.png" + kBroken},
         {"RGB, rectangle outside: the kind first", rgb, "8 8 32 16", kNot256Colours},

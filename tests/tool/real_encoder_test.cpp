@@ -45,27 +45,25 @@ WholeCells whole_cells(const DecodedPicture& picture) {
 }
 
 // One run of the tool on a job of one record, "pic", over the file's bytes.
-testkit::ToolRun convert(const testkit::ScratchDir& dir, const std::string& stored_as,
-                         const std::string& bytes, const WholeCells& cells) {
+testkit::ToolRun convert(const testkit::ScratchDir& dir, const std::string& stored_as, const std::string& bytes,
+                         const WholeCells& cells) {
     dir.write(stored_as, bytes);
-    dir.write("tilejob.txt", stored_as + " " + std::to_string(cells.x) + " " + std::to_string(cells.y) +
-                                 " " + std::to_string(8 * cells.columns) + " " +
-                                 std::to_string(8 * cells.rows) + " pic\n");
+    dir.write("tilejob.txt", stored_as + " " + std::to_string(cells.x) + " " + std::to_string(cells.y) + " " +
+                                 std::to_string(8 * cells.columns) + " " + std::to_string(8 * cells.rows) +
+                                 " pic\n");
     return testkit::run_tileconv(dir);
 }
 
 void expect_refusal(const testkit::ToolRun& run, const std::string& text, const std::string& stored_as,
                     Outcome outcome) {
-    std::string message = outcome == Outcome::kNotBmp
-                              ? stored_as + testkit::shift_jis::kNotBmp + "\n"
-                              : testkit::shift_jis::kNot256Colours + "\n";
+    std::string message = outcome == Outcome::kNotBmp ? stored_as + testkit::shift_jis::kNotBmp + "\n"
+                                                      : testkit::shift_jis::kNot256Colours + "\n";
     EXPECT_EQ(run.output, message);
     EXPECT_EQ(text.find("pic"), std::string::npos) << "a refused record wrote a block";
 }
 
 // The record's palette and cells in output.txt against the decoded picture.
-void expect_decoded_picture(const std::string& text, const DecodedPicture& picture,
-                            const WholeCells& cells) {
+void expect_decoded_picture(const std::string& text, const DecodedPicture& picture, const WholeCells& cells) {
     std::vector<std::uint16_t> palette = testkit::array_values(text, "short pal_pic[]={");
     ASSERT_EQ(palette.size(), 16u);
     for (int i = 0; i < 16; ++i) {
@@ -91,8 +89,8 @@ void expect_decoded_picture(const std::string& text, const DecodedPicture& pictu
                 int expected = testkit::expected_nibble(picture, cell_x, cell_x + c, cell_y + r);
                 int got = testkit::cell_pixel(patterns, word, c, r);
                 if (got != expected && ++mismatches <= 5) {
-                    ADD_FAILURE() << "pixel (" << cell_x + c << ", " << cell_y + r << "): got "
-                                  << got << ", expected " << expected;
+                    ADD_FAILURE() << "pixel (" << cell_x + c << ", " << cell_y + r << "): got " << got
+                                  << ", expected " << expected;
                 }
             }
         }
@@ -104,7 +102,7 @@ void expect_decoded_picture(const std::string& text, const DecodedPicture& pictu
 struct EncoderRun {
     DecodedPicture picture;  // the independent decoder's reading
     WholeCells cells;
-    std::string text;        // output.txt
+    std::string text;  // output.txt
     bool converted = false;
 };
 
@@ -126,7 +124,7 @@ void convert_encoder_file(const EncoderFile& file, const std::string& as, Encode
     }
     // A picture of more than 16 colours converts with one line that says so.
     ASSERT_EQ(run.output, testkit::index_above_15_line(result.picture, as, result.cells.x, result.cells.y,
-                                                         result.cells.columns, result.cells.rows))
+                                                       result.cells.columns, result.cells.rows))
         << "the record was not converted";
     expect_decoded_picture(result.text, result.picture, result.cells);
     result.converted = true;
@@ -145,9 +143,8 @@ void expect_eight_bit_twin(const EncoderRun& result) {
     options.colours = picture.colour_table;
     testkit::ScratchDir twin_dir;
     testkit::ToolRun twin_run = convert(twin_dir, "pic.bmp", testkit::bmp_bytes(twin, options), result.cells);
-    EXPECT_EQ(twin_run.output, testkit::index_above_15_line(picture, "pic.bmp", result.cells.x,
-                                                              result.cells.y, result.cells.columns,
-                                                              result.cells.rows));
+    EXPECT_EQ(twin_run.output, testkit::index_above_15_line(picture, "pic.bmp", result.cells.x, result.cells.y,
+                                                            result.cells.columns, result.cells.rows));
     EXPECT_EQ(result.text, twin_dir.read("output.txt"));
 }
 
@@ -199,7 +196,7 @@ const EncoderFile kEncoderFiles[] = {
     {"im_bmp3_used_c4w10.bmp", Outcome::kConverted},
     {"im_bmp3_used_c16w20.bmp", Outcome::kConverted},
     {"im_bmp3_used_c2w17.bmp", Outcome::kConverted},  // 1 bit
-    {"im_used_c4w10.bmp", Outcome::kConverted},  // 124-byte header
+    {"im_used_c4w10.bmp", Outcome::kConverted},       // 124-byte header
     {"im_used_c16w20.bmp", Outcome::kConverted},
     {"im_used_c2w17.bmp", Outcome::kConverted},
     {"im_bmp2_used_c4w10.bmp", Outcome::kConverted},  // 12-byte OS/2 header
@@ -216,7 +213,7 @@ const EncoderFile kEncoderFiles[] = {
     {"netpbm_os2_bpp4_c2w17.bmp", Outcome::kConverted},
     {"netpbm_bpp1_c2w17.bmp", Outcome::kConverted},
     {"netpbm_os2_bpp1_c2w17.bmp", Outcome::kConverted},  // 12-byte OS/2 header, 1 bit
-    {"pillow_1bit_c2w17.bmp", Outcome::kConverted},  // black and white
+    {"pillow_1bit_c2w17.bmp", Outcome::kConverted},      // black and white
     // GIMP: the depth the palette needs, 124-byte header, RLE4 when asked.
     {"gimp_c4w10.bmp", Outcome::kConverted},
     {"gimp_c16w20.bmp", Outcome::kConverted},
@@ -238,8 +235,8 @@ INSTANTIATE_TEST_SUITE_P(Encoders, RealEncoderFile, ::testing::ValuesIn(kEncoder
 // Palettes hold 2 to 256 entries, at 1, 2, 4 and 8 bits per pixel; the
 // optimiser's files started at 8 bits with 256 entries.
 const EncoderFile kPngEncoderFiles[] = {
-    {"png/pillow_p_c2w17.png", Outcome::kConverted},  // 1 bit
-    {"png/pillow_p_c4w10.png", Outcome::kConverted},  // 2 bits
+    {"png/pillow_p_c2w17.png", Outcome::kConverted},   // 1 bit
+    {"png/pillow_p_c4w10.png", Outcome::kConverted},   // 2 bits
     {"png/pillow_p_c16w20.png", Outcome::kConverted},  // 4 bits
     {"png/pillow_p_c40w37.png", Outcome::kConverted},
     {"png/pillow_bits4_c4w10.png", Outcome::kConverted},  // 4 bits, entries 4-15 black
@@ -255,8 +252,8 @@ const EncoderFile kPngEncoderFiles[] = {
     {"png/im_png8_adam7_c4w10.png", Outcome::kConverted},
     {"png/im_png8_adam7_c40w37.png", Outcome::kConverted},
     // Left to choose, it adds a background entry to the palette (bKGD).
-    {"png/im_default_c2w17.png", Outcome::kConverted},  // 2 bits, 3 entries
-    {"png/im_default_c4w10.png", Outcome::kConverted},  // 4 bits, 5 entries
+    {"png/im_default_c2w17.png", Outcome::kConverted},   // 2 bits, 3 entries
+    {"png/im_default_c4w10.png", Outcome::kConverted},   // 4 bits, 5 entries
     {"png/im_default_c16w20.png", Outcome::kConverted},  // 8 bits, 17 entries
     {"png/im_default_c40w37.png", Outcome::kConverted},
     {"png/netpbm_auto_c2w17.png", Outcome::kConverted},
@@ -284,7 +281,6 @@ std::string png_file_label(const ::testing::TestParamInfo<EncoderFile>& info) {
     return label;
 }
 
-INSTANTIATE_TEST_SUITE_P(PngEncoders, RealEncoderPngFile, ::testing::ValuesIn(kPngEncoderFiles),
-                         png_file_label);
+INSTANTIATE_TEST_SUITE_P(PngEncoders, RealEncoderPngFile, ::testing::ValuesIn(kPngEncoderFiles), png_file_label);
 
 }  // namespace

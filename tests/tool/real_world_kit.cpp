@@ -8,9 +8,7 @@
 
 namespace testkit {
 
-std::string encoder_file_path(const std::string& name) {
-    return std::string(REAL_ENCODER_DIR) + "/" + name;
-}
+std::string encoder_file_path(const std::string& name) { return std::string(REAL_ENCODER_DIR) + "/" + name; }
 
 bool read_decoded_picture(const std::string& bmp_name, DecodedPicture& picture) {
     std::string stem = bmp_name.substr(0, bmp_name.rfind('.'));
@@ -45,9 +43,9 @@ std::string index_above_15_line(const DecodedPicture& picture, const std::string
                     int px = x + 8 * cell_column + i;
                     int py = y + 8 * cell_row + r;
                     if (picture.at(px, py) > 15) {
-                        return file_name + testkit::shift_jis::kIndexAbove15 +
-                               std::to_string(picture.at(px, py)) + " (" + std::to_string(px) + ", " +
-                               std::to_string(py) + ")" + testkit::shift_jis::kIndexAbove15After + "\n";
+                        return file_name + testkit::shift_jis::kIndexAbove15 + std::to_string(picture.at(px, py)) +
+                               " (" + std::to_string(px) + ", " + std::to_string(py) + ")" +
+                               testkit::shift_jis::kIndexAbove15After + "\n";
                     }
                 }
             }
@@ -61,16 +59,14 @@ std::uint16_t expected_colour_word(const DecodedPicture& picture, int i) {
         return 0;
     }
     std::uint32_t rgb = picture.colour_table[static_cast<std::size_t>(i)];
-    return static_cast<std::uint16_t>(((rgb >> 20) & 0xF) << 8 | ((rgb >> 12) & 0xF) << 4 |
-                                      ((rgb >> 4) & 0xF));
+    return static_cast<std::uint16_t>(((rgb >> 20) & 0xF) << 8 | ((rgb >> 12) & 0xF) << 4 | ((rgb >> 4) & 0xF));
 }
 
 std::string expected_palette_text(const DecodedPicture& picture) {
     std::string text;
     char value[8];
     for (int i = 0; i < 16; ++i) {
-        std::snprintf(value, sizeof value, "%s%04X", i == 0 ? "" : " ",
-                      expected_colour_word(picture, i));
+        std::snprintf(value, sizeof value, "%s%04X", i == 0 ? "" : " ", expected_colour_word(picture, i));
         text += value;
     }
     return text;
@@ -104,8 +100,7 @@ int expected_nibble(const DecodedPicture& picture, int cell_x, int x, int y) {
     return nibble;
 }
 
-int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t map_word, int column,
-               int row) {
+int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t map_word, int column, int row) {
     std::size_t pattern = map_word & 0x3FFF;
     int source_column = (map_word & 0x4000) != 0 ? 7 - column : column;
     int source_row = (map_word & 0x8000) != 0 ? 7 - row : row;

@@ -57,7 +57,6 @@ std::string index_above_15_line(const DecodedPicture& picture, const std::string
 
 // Pixel (column, row) of the cell the map word stands for, read from the
 // pattern table with the word's mirror flags applied.
-int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t map_word, int column,
-               int row);
+int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t map_word, int column, int row);
 
 }  // namespace testkit

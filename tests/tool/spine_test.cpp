@@ -20,14 +20,16 @@ using testkit::Words;
 const std::string kBlankPoolBlock = testkit::pattern_block({{}});
 
 // The messages' Shift_JIS bytes, after the file name.
-using testkit::shift_jis::kNotFound;
 using testkit::shift_jis::kCannotCreate;
 using testkit::shift_jis::kCannotWrite;
 using testkit::shift_jis::kNotBmp;
+using testkit::shift_jis::kNotFound;
 using testkit::shift_jis::kTooManyPatterns;
 
 TEST(Run, EmptyJobListWritesOnlyTheBlankPattern) {
-    for (const char* job : {"", " \r\n\t\n", "\x1A" "a.bmp 0 0 8 8 x"}) {
+    for (const char* job : {"", " \r\n\t\n",
+                            "\x1A"
+                            "a.bmp 0 0 8 8 x"}) {
         testkit::ScratchDir dir;
         dir.write("tilejob.txt", job);
         testkit::ToolRun run = testkit::run_tileconv(dir);
@@ -197,8 +199,7 @@ TEST(Run, ARecordThatReadsItsOwnBinaryFileFindsItEmpty) {
         std::string binary;
     } cases[] = {
         // This record switches the stream to map.bin, then reads it.
-        {"map.bin 0 0 8 8 map.bin\np.bmp 0 0 8 8 x\n", blank_cell_x + kBlankPoolBlock,
-         std::string(2 + 32, '\0')},
+        {"map.bin 0 0 8 8 map.bin\np.bmp 0 0 8 8 x\n", blank_cell_x + kBlankPoolBlock, std::string(2 + 32, '\0')},
         // An earlier record's words still wait in the stream's buffer.
         {"p.bmp 0 0 8 8 map.bin\nmap.bin 0 0 8 8 x\n",
          testkit::record_text("map.bin", testkit::default_palette(), {{0}}, 1, 1) + kBlankPoolBlock,
@@ -226,7 +227,8 @@ TEST(Run, APictureKeptFromEarlierRecordsIsReadAfreshOnceTheRunWritesOverIt) {
         testkit::ScratchDir dir;
         dir.write("map.bin", old_picture);
         dir.write("p.bmp", testkit::bmp_bytes(blank));
-        dir.write("tilejob.txt", "map.bin 0 0 8 8 x\nmap.bin 0 0 8 8 y\np.bmp 0 0 8 8 map.bin\nmap.bin 0 0 8 8 z\n");
+        dir.write("tilejob.txt",
+                  "map.bin 0 0 8 8 x\nmap.bin 0 0 8 8 y\np.bmp 0 0 8 8 map.bin\nmap.bin 0 0 8 8 z\n");
         testkit::ToolRun run = testkit::run_tileconv(dir);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.output, "map.bin" + kNotBmp + "\n");

@@ -20,8 +20,9 @@
 namespace {
 
 #if defined(_WIN32)
-constexpr const char* kNoTerminal = "Windows has no pseudo-terminal or locale for the tool's messages; "
-                                    "a console takes them as characters, checked by the system layer's tests";
+constexpr const char* kNoTerminal =
+    "Windows has no pseudo-terminal or locale for the tool's messages; "
+    "a console takes them as characters, checked by the system layer's tests";
 #else
 
 struct TerminalRun {
@@ -104,8 +105,7 @@ TEST(TerminalMessages, AMessageAfterTheNameAndABlankKeepsItsLayoutInUnicode) {
     dir.write("tilejob.txt", "bad.bmp 0 0 8 8 x\n");
     TerminalRun run = run_on_terminal(dir, "C.UTF-8");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1),
-              "bad.bmp" + testkit::utf8::kNotBmp + "\n");
+    EXPECT_EQ(run.output.substr(0, run.output.find('\n') + 1), "bad.bmp" + testkit::utf8::kNotBmp + "\n");
 #endif
 }
 
@@ -120,7 +120,8 @@ TEST(TerminalMessages, APixelAbove15IsToldWithItsNumbersInUnicode) {
     dir.write("tilejob.txt", "p.bmp 0 0 8 8 x\n");
     TerminalRun run = run_on_terminal(dir, "C.UTF-8");
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "p.bmp" + testkit::utf8::kIndexAbove15 + "16 (3, 5)" + testkit::utf8::kIndexAbove15After + "\n");
+    EXPECT_EQ(run.output,
+              "p.bmp" + testkit::utf8::kIndexAbove15 + "16 (3, 5)" + testkit::utf8::kIndexAbove15After + "\n");
 #endif
 }
 

@@ -60,8 +60,8 @@ int run_chromium(const std::string& page, const std::string& what, const std::st
                           " --hide-scrollbars --force-device-scale-factor=1 --force-color-profile=srgb"
                           " --virtual-time-budget=5000 --user-data-dir=" +
                           shell_word(profile.path.string()) + " --window-size=" + std::to_string(kWindowWidth) +
-                          "," + std::to_string(kWindowHeight) + " " + what + " " +
-                          shell_word("file://" + page) + " >" + shell_word(out) + " 2>>" + shell_word(log);
+                          "," + std::to_string(kWindowHeight) + " " + what + " " + shell_word("file://" + page) +
+                          " >" + shell_word(out) + " 2>>" + shell_word(log);
     int status = std::system(command.c_str());
 #if defined(_WIN32)
     return status;
@@ -291,7 +291,8 @@ void expect_pairs_drawn(const ScratchDir& dir, const tileview::ViewDocument& doc
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 8; ++x) {
                     int pa = tileconv::pattern::pixel(document.patterns[static_cast<std::size_t>(a)], x, y);
-                    int pb = tileconv::pattern::turned_pixel(document.patterns[static_cast<std::size_t>(b)], turn, x, y);
+                    int pb = tileconv::pattern::turned_pixel(document.patterns[static_cast<std::size_t>(b)], turn,
+                                                             x, y);
                     bool differs = pa != pb;
                     std::uint32_t want = colour(side == 0 ? pa : pb);
                     int sx = static_cast<int>(tiles[side].x) + 10 * x;

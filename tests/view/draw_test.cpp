@@ -52,8 +52,8 @@ std::vector<std::string> drawn_rows(const ViewRecord& record, const std::vector<
 
 TEST(Draw, PatternPixelsFollowTheWordLayout) {
     Pattern pattern{};
-    pattern[0] = 0x3412;  // row 0, pixels 0-3: 1 2 3 4
-    pattern[1] = 0x7856;  // row 0, pixels 4-7: 5 6 7 8
+    pattern[0] = 0x3412;   // row 0, pixels 0-3: 1 2 3 4
+    pattern[1] = 0x7856;   // row 0, pixels 4-7: 5 6 7 8
     pattern[15] = 0xF000;  // row 7, pixel 6
     for (int x = 0; x < 8; ++x) {
         EXPECT_EQ(tileconv::pattern::pixel(pattern, x, 0), x + 1) << x;
@@ -65,28 +65,18 @@ TEST(Draw, PatternPixelsFollowTheWordLayout) {
 // One asymmetric pattern under each of the four map words: the flags turn it
 // left-right, top-bottom and turned; index 0 is the blank pattern.
 TEST(Draw, MapWordsApplyTheirMirrorFlags) {
-    std::vector<Pattern> patterns = {Pattern{}, pattern_of({"12000000",
-                                                            "30000000",
-                                                            "00000000",
-                                                            "00000000",
-                                                            "00000000",
-                                                            "00000000",
-                                                            "00000000",
-                                                            "0000000F"})};
+    std::vector<Pattern> patterns = {Pattern{}, pattern_of({"12000000", "30000000", "00000000", "00000000",
+                                                            "00000000", "00000000", "00000000", "0000000F"})};
     ViewRecord record;
     record.columns = 5;
     record.rows = 1;
     record.map = {0x0001, 0x4001, 0x8001, 0xC001, 0x0000};
     // The blanks only set the five cells apart.
     std::vector<std::string> expected = {
-        "12000000 00000021 0000000F F0000000 00000000",
-        "30000000 00000003 00000000 00000000 00000000",
-        "00000000 00000000 00000000 00000000 00000000",
-        "00000000 00000000 00000000 00000000 00000000",
-        "00000000 00000000 00000000 00000000 00000000",
-        "00000000 00000000 00000000 00000000 00000000",
-        "00000000 00000000 30000000 00000003 00000000",
-        "0000000F F0000000 12000000 00000021 00000000",
+        "12000000 00000021 0000000F F0000000 00000000", "30000000 00000003 00000000 00000000 00000000",
+        "00000000 00000000 00000000 00000000 00000000", "00000000 00000000 00000000 00000000 00000000",
+        "00000000 00000000 00000000 00000000 00000000", "00000000 00000000 00000000 00000000 00000000",
+        "00000000 00000000 30000000 00000003 00000000", "0000000F F0000000 12000000 00000021 00000000",
     };
     std::vector<std::string> drawn = drawn_rows(record, patterns);
     for (std::string& row : drawn) {
@@ -99,7 +89,7 @@ TEST(Draw, MapWordsApplyTheirMirrorFlags) {
 
 TEST(Draw, SheetPutsSixteenPatternsToARow) {
     std::vector<Pattern> patterns(17, Pattern{});
-    patterns[15][0] = 0x0010;  // pixel (0, 0) = 1
+    patterns[15][0] = 0x0010;   // pixel (0, 0) = 1
     patterns[16][15] = 0x0F00;  // pixel (7, 7) = 15
     ASSERT_EQ(tileview::sheet_height(patterns), 16);
     EXPECT_EQ(tileview::sheet_height(std::vector<Pattern>(16)), 8);
@@ -120,9 +110,8 @@ TEST(Draw, BmpLimitsAndColourWidening) {
         bool fits;
     };
     const Size sizes[] = {
-        {8, 8, true},          {0, 8, false},        {8, 0, false},
-        {0x7FFFFFFF, 1, true}, {0x80000000, 1, false}, {65536, 65535, true},
-        {65536, 65536, false},  // 4 GiB of pixels: past the 32-bit file size
+        {8, 8, true},           {0, 8, false},        {8, 0, false},         {0x7FFFFFFF, 1, true},
+        {0x80000000, 1, false}, {65536, 65535, true}, {65536, 65536, false},  // 4 GiB of pixels: past the 32-bit file size
     };
     for (const Size& size : sizes) {
         EXPECT_EQ(tileview::bmp_size_fits(size.width, size.height), size.fits)

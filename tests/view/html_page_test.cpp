@@ -22,7 +22,11 @@ TEST(HtmlPage, EscapesMarkupQuotesAndControlCharacters) {
         {"\"x\"", "&quot;x&quot;"},
         {"it's", "it&#39;s"},
         {"&amp;", "&amp;amp;"},
-        {std::string("a\x01" "b\x7F", 4), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD"},
+        {std::string("a\x01"
+                     "b\x7F",
+                     4),
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD"},
         {"\xE6\x97\xA5", "\xE6\x97\xA5"},  // UTF-8 passes as it is
     };
     for (const auto& [raw, escaped] : cases) {
@@ -68,10 +72,10 @@ TEST(HtmlPage, EveryRecordWithPictureColoursWordsAndCounts) {
 // Wide maps are shown at a smaller whole multiple, never below one.
 TEST(HtmlPage, ScaleShrinksForWideMaps) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {2, "width=\"64\""},        // 16 pixels at 4 x
-        {32, "width=\"1024\""},     // 256 pixels at 4 x
-        {48, "width=\"768\""},      // 384 pixels at 2 x
-        {200, "width=\"1600\""},    // 1600 pixels at 1 x
+        {2, "width=\"64\""},      // 16 pixels at 4 x
+        {32, "width=\"1024\""},   // 256 pixels at 4 x
+        {48, "width=\"768\""},    // 384 pixels at 2 x
+        {200, "width=\"1600\""},  // 1600 pixels at 1 x
     };
     for (const auto& [columns, width] : cases) {
         tileview::ViewDocument document;
@@ -94,7 +98,7 @@ TEST(HtmlPage, ScaleShrinksForWideMaps) {
 TEST(HtmlPage, NearlyTheSameGroupsPairsMarksAndUses) {
     tileview::ViewDocument document;
     document.patterns.resize(5);
-    document.patterns[1][0] = 0x0010;  // one dot at (0, 0): 1 pixel from the blank pattern
+    document.patterns[1][0] = 0x0010;   // one dot at (0, 0): 1 pixel from the blank pattern
     document.patterns[2].fill(0x2121);  // rows of 2 1 2 1 ...
     document.patterns[3] = document.patterns[2];
     document.patterns[3][5] ^= 0x0001;  // pixel (5, 2)

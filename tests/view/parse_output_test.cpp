@@ -14,24 +14,24 @@ using tileview::ViewDocument;
 // writes it. Line numbers are those the cases below refer to.
 std::vector<std::string> hero_lines() {
     return {
-        "short pal_hero[]={",                                                         // 1
-        "\t0x0000, 0x0111, 0x0222, 0x0333, 0x0444, 0x0555, 0x0666, 0x0777, ",          // 2
-        "\t0x0888, 0x0999, 0x0AAA, 0x0BBB, 0x0CCC, 0x0DDD, 0x0EEE, 0x0F80, ",          // 3
-        "};",                                                                         // 4
-        "unsigned short hero[]={",                                                    // 5
-        "\t0x0001, 0x4001, ",                                                         // 6
-        "\t0x8001, 0xC001, ",                                                         // 7
-        "};",                                                                         // 8
-        "#define W_hero 2",                                                           // 9
-        "#define H_hero 2",                                                           // 10
-        "",                                                                           // 11
-        "#define MAX_PCG 2",                                                          // 12
-        "unsigned short PCG_DAT[]={",                                                 // 13
-        "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ",          // 14
-        "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ",          // 15
-        "\t0x3412, 0x7856, 0x0010, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ",          // 16
-        "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x000F, ",          // 17
-        "};",                                                                         // 18
+        "short pal_hero[]={",                                                  // 1
+        "\t0x0000, 0x0111, 0x0222, 0x0333, 0x0444, 0x0555, 0x0666, 0x0777, ",  // 2
+        "\t0x0888, 0x0999, 0x0AAA, 0x0BBB, 0x0CCC, 0x0DDD, 0x0EEE, 0x0F80, ",  // 3
+        "};",                                                                  // 4
+        "unsigned short hero[]={",                                             // 5
+        "\t0x0001, 0x4001, ",                                                  // 6
+        "\t0x8001, 0xC001, ",                                                  // 7
+        "};",                                                                  // 8
+        "#define W_hero 2",                                                    // 9
+        "#define H_hero 2",                                                    // 10
+        "",                                                                    // 11
+        "#define MAX_PCG 2",                                                   // 12
+        "unsigned short PCG_DAT[]={",                                          // 13
+        "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ",  // 14
+        "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ",  // 15
+        "\t0x3412, 0x7856, 0x0010, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ",  // 16
+        "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x000F, ",  // 17
+        "};",                                                                  // 18
     };
 }
 
@@ -110,7 +110,7 @@ struct LineFault {
     int line;                 // the fixture line replaced
     const char* replacement;  // nullptr: the line is removed
     int reported_line;
-    const char* fragment;     // expected in the message
+    const char* fragment;  // expected in the message
 };
 
 TEST(ParseOutput, RejectsLinesTheConverterDoesNotWrite) {
@@ -121,8 +121,8 @@ TEST(ParseOutput, RejectsLinesTheConverterDoesNotWrite) {
          "expected 8 values, found 7"},
         {"lower-case hex", 3, "\t0x0888, 0x0999, 0x0aaa, 0x0BBB, 0x0CCC, 0x0DDD, 0x0EEE, 0x0F80, ", 3,
          "column 18"},
-        {"no blank after the last value", 3,
-         "\t0x0888, 0x0999, 0x0AAA, 0x0BBB, 0x0CCC, 0x0DDD, 0x0EEE, 0x0F80,", 3, "column 58"},
+        {"no blank after the last value", 3, "\t0x0888, 0x0999, 0x0AAA, 0x0BBB, 0x0CCC, 0x0DDD, 0x0EEE, 0x0F80,",
+         3, "column 58"},
         {"colour word past 12 bits", 2, "\t0x1000, 0x0111, 0x0222, 0x0333, 0x0444, 0x0555, 0x0666, 0x0777, ", 2,
          "0x0FFF"},
         {"stray CR", 4, "};\r\r", 4, "expected \"};\""},
@@ -138,11 +138,10 @@ TEST(ParseOutput, RejectsLinesTheConverterDoesNotWrite) {
         {"no patterns", 12, "#define MAX_PCG 0", 12, "1 to 16384"},
         {"more patterns announced", 12, "#define MAX_PCG 3", 18, "ends before the 3 patterns"},
         {"fewer patterns announced", 12, "#define MAX_PCG 1", 16, "expected \"};\""},
-        {"pattern 0 not blank", 14,
-         "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0100, ", 14, "pattern 0 is not blank"},
-        {"nine pattern words", 15,
-         "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ", 15,
-         "expected 8 values, found 9"},
+        {"pattern 0 not blank", 14, "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0100, ", 14,
+         "pattern 0 is not blank"},
+        {"nine pattern words", 15, "\t0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, 0x0000, ",
+         15, "expected 8 values, found 9"},
     };
     for (const LineFault& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -185,8 +184,7 @@ TEST(ParseOutput, RejectsCutOffOrExtendedFiles) {
         {"end-of-file byte", whole + "\x1A", 19, "text after"},
         {"one more line", whole + "\r\n", 19, "text after"},
         {"an LF among CR LF", lf_at_8, 8, "ends in LF alone, the lines before it in CR LF"},
-        {"a CR LF among LF", join(cr_at_4, "\n"), 4,
-         "ends in CR LF, the lines before it in LF alone"},
+        {"a CR LF among LF", join(cr_at_4, "\n"), 4, "ends in CR LF, the lines before it in LF alone"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

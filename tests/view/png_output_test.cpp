@@ -13,8 +13,8 @@
 
 namespace {
 
-using testkit::ScratchDir;
 using testkit::run_tileview;
+using testkit::ScratchDir;
 
 using testkit::contains;
 
@@ -40,8 +40,7 @@ TEST(TileviewPng, PngPicturesEqualTheBmpPictures) {
     ASSERT_EQ(bmp.status, 0) << bmp.err;
     testkit::ViewRun png = run_tileview(dir, {"--png", "--out", "png"});
     ASSERT_EQ(png.status, 0) << png.err;
-    EXPECT_TRUE(contains(png.err, "is not usable as a file name; drawn to a_b.png"))
-        << png.err;
+    EXPECT_TRUE(contains(png.err, "is not usable as a file name; drawn to a_b.png")) << png.err;
     testkit::ViewRun html = run_tileview(dir, {"--out=html", "--html"});
     ASSERT_EQ(html.status, 0) << html.err;
 
@@ -87,7 +86,8 @@ TEST(TileviewPng, UnwritablePictureOrPageFails) {
     };
     const Case cases[] = {
         {"hero.png", "tileview: cannot create " + in_v + "hero.png: " + a_folder, {"hero.png", "scene.png"}},
-        {"index.html", "tileview: cannot create " + in_v + "index.html: " + a_folder,
+        {"index.html",
+         "tileview: cannot create " + in_v + "index.html: " + a_folder,
          {"hero.png", "index.html", "patterns.png", "scene.png"}},
     };
     for (const Case& c : cases) {

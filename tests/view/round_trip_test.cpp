@@ -72,8 +72,8 @@ Cell turned(const Cell& cell, bool left_right, bool top_bottom) {
 enum CellKind { kRandom, kTwoColour, kLeftRight, kTopBottom, kLeftRightAndTopBottom, kUnderTheTurn };
 
 Cell new_cell(Rng& rng) {
-    static constexpr CellKind kKinds[8] = {kRandom,    kRandom,   kRandom,  kTwoColour,
-                                           kLeftRight, kTopBottom, kLeftRightAndTopBottom, kUnderTheTurn};
+    static constexpr CellKind kKinds[8] = {
+        kRandom, kRandom, kRandom, kTwoColour, kLeftRight, kTopBottom, kLeftRightAndTopBottom, kUnderTheTurn};
     CellKind kind = kKinds[rng.below(8)];
     Cell cell{};
     int a = rng.below(16);
@@ -156,7 +156,8 @@ Job make_job(std::uint32_t seed) {
                                   (turn & 1) != 0, (turn & 2) != 0);
                 }
                 for (int i = 0; i < 64; ++i) {
-                    picture.at(grid_x + 8 * cx + i % 8, grid_y + 8 * cy + i / 8) = cell[static_cast<std::size_t>(i)];
+                    picture.at(grid_x + 8 * cx + i % 8, grid_y + 8 * cy + i / 8) =
+                        cell[static_cast<std::size_t>(i)];
                 }
             }
         }
@@ -354,10 +355,11 @@ TEST(RoundTrip, ConvertDrawConvertAgain) {
             return;
         }
     }
-    std::printf("round trip: %u jobs, %d pictures, %d records; map words: %d plain, %d left-right, "
-                "%d top-bottom, %d turned; largest pattern table %zu\n",
-                seed_count, totals.pictures, totals.records, totals.map_words[0], totals.map_words[1],
-                totals.map_words[2], totals.map_words[3], totals.largest_table);
+    std::printf(
+        "round trip: %u jobs, %d pictures, %d records; map words: %d plain, %d left-right, "
+        "%d top-bottom, %d turned; largest pattern table %zu\n",
+        seed_count, totals.pictures, totals.records, totals.map_words[0], totals.map_words[1], totals.map_words[2],
+        totals.map_words[3], totals.largest_table);
     // The jobs must really exercise every mirror flag, or the test proves
     // little about them.
     if (seed_count >= kSeeds) {

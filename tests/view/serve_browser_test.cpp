@@ -118,11 +118,12 @@ TEST(TileviewServeBrowser, ThePageFollowsOutputTxtWithoutAReload) {
     EXPECT_TRUE(live.browser->wait_for(std::string(kTotals) + ".indexOf(" +
                                        testkit::json_string(totals_line(changed)) + ")>=0"))
         << live.browser->evaluate(kTotals);
-    EXPECT_TRUE(live.browser->wait_for(std::string(kMap) + "===" +
-                                       testkit::json_string(map_words(changed.records[0]))))
+    EXPECT_TRUE(
+        live.browser->wait_for(std::string(kMap) + "===" + testkit::json_string(map_words(changed.records[0]))))
         << live.browser->evaluate(kMap);
-    EXPECT_TRUE(live.browser->wait_for("document.querySelector('#record-1 img').complete && "
-                                       "document.querySelector('#record-1 img').naturalWidth===32"));
+    EXPECT_TRUE(
+        live.browser->wait_for("document.querySelector('#record-1 img').complete && "
+                               "document.querySelector('#record-1 img').naturalWidth===32"));
     // The hover grid is built again for the new map.
     EXPECT_TRUE(live.browser->wait_for("document.querySelectorAll('#record-1 .grid span').length===8"));
     live.expect_not_reloaded();
@@ -130,7 +131,8 @@ TEST(TileviewServeBrowser, ThePageFollowsOutputTxtWithoutAReload) {
     // Half written: the message and when it was seen, above the last good state.
     live.dir.write("output.txt", good.substr(0, good.size() / 2));
     EXPECT_TRUE(live.browser->wait_for("!!document.querySelector('#problem pre.message')"));
-    EXPECT_TRUE(live.browser->wait_for("document.querySelector('#problem pre.message').textContent.indexOf('output.txt:')===0"))
+    EXPECT_TRUE(live.browser->wait_for(
+        "document.querySelector('#problem pre.message').textContent.indexOf('output.txt:')===0"))
         << live.browser->evaluate("document.querySelector('#problem').textContent");
     EXPECT_NE(live.browser->evaluate("document.querySelector('#problem time').getAttribute('datetime')"), "");
     EXPECT_EQ(live.browser->evaluate(kMap), map_words(changed.records[0])) << "the last good state stays";
@@ -139,8 +141,9 @@ TEST(TileviewServeBrowser, ThePageFollowsOutputTxtWithoutAReload) {
     // Whole again: the message goes.
     live.dir.write("output.txt", good);
     EXPECT_TRUE(live.browser->wait_for("!document.querySelector('#problem')"));
-    EXPECT_TRUE(live.browser->wait_for(std::string(kMap) + "===" +
-                                       testkit::json_string(map_words(converted(testkit::mirrored_cells_bmp()).records[0]))));
+    EXPECT_TRUE(live.browser->wait_for(
+        std::string(kMap) +
+        "===" + testkit::json_string(map_words(converted(testkit::mirrored_cells_bmp()).records[0]))));
     live.expect_not_reloaded();
     EXPECT_EQ(live.view->interrupt(), 0);
 }
@@ -162,8 +165,8 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
     EXPECT_TRUE(live.browser->wait_for(std::string(kTotals) + ".indexOf(" +
                                        testkit::json_string(totals_line(changed)) + ")>=0"))
         << live.browser->evaluate(kTotals);
-    EXPECT_TRUE(live.browser->wait_for(std::string(kMap) + "===" +
-                                       testkit::json_string(map_words(changed.records[0]))));
+    EXPECT_TRUE(
+        live.browser->wait_for(std::string(kMap) + "===" + testkit::json_string(map_words(changed.records[0]))));
     EXPECT_EQ(live.browser->evaluate("document.querySelector('#converter .status').dataset.status"), "0");
     live.expect_not_reloaded();
 
@@ -179,9 +182,10 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
     };
     for (const auto& c : cases) {
         live.dir.write("pic.bmp", c.bytes);
-        EXPECT_TRUE(live.browser->wait_for("(document.querySelector('#converter .messages')||{textContent:''})"
-                                           ".textContent.indexOf(" +
-                                           testkit::json_string(c.message) + ")>=0"))
+        EXPECT_TRUE(
+            live.browser->wait_for("(document.querySelector('#converter .messages')||{textContent:''})"
+                                   ".textContent.indexOf(" +
+                                   testkit::json_string(c.message) + ")>=0"))
             << c.what << ": " << live.browser->evaluate("document.querySelector('#converter').textContent");
         live.expect_not_reloaded();
         // Put the good picture back before the next case.
@@ -194,7 +198,8 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
     std::filesystem::remove(live.dir.path / "pic.bmp");
     EXPECT_TRUE(live.browser->wait_for("document.querySelector('#converter .status').dataset.status==='255'"))
         << live.browser->evaluate("document.querySelector('#converter').textContent");
-    EXPECT_TRUE(live.browser->wait_for("document.querySelector('#converter').textContent.indexOf('stopped early')>=0"));
+    EXPECT_TRUE(
+        live.browser->wait_for("document.querySelector('#converter').textContent.indexOf('stopped early')>=0"));
     EXPECT_EQ(live.browser->evaluate(kMap), map_words(changed.records[0]));
     live.expect_not_reloaded();
     EXPECT_EQ(live.view->interrupt(), 0);

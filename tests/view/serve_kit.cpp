@@ -28,7 +28,8 @@ std::string read_text(const std::string& path) {
 }
 
 std::string fresh_folder(const char* what) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string("tileview-") + what + "-XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string("tileview-") + what + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr) {
         return "";
     }
@@ -319,11 +320,21 @@ std::string json_string_at(const std::string& json, std::size_t at) {
         }
         char e = json[++i];
         switch (e) {
-            case 'n': out += '\n'; break;
-            case 't': out += '\t'; break;
-            case 'r': out += '\r'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
+            case 'n':
+                out += '\n';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
             case 'u': {
                 unsigned code = static_cast<unsigned>(std::stoul(json.substr(i + 1, 4), nullptr, 16));
                 i += 4;
@@ -335,7 +346,8 @@ std::string json_string_at(const std::string& json, std::size_t at) {
                 append_utf8(out, code);
                 break;
             }
-            default: out += e;
+            default:
+                out += e;
         }
     }
     return out;
@@ -364,10 +376,20 @@ Browser::Browser(const std::string& chromium) {
         dup2(in, 3);
         dup2(out, 4);
         std::string profile_flag = "--user-data-dir=" + profile_;
-        const char* argv[] = {chromium.c_str(), "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                              "--no-first-run", "--disable-background-networking", "--disable-component-update",
-                              "--disable-sync", "--remote-debugging-pipe", "--window-size=1000,700",
-                              profile_flag.c_str(), "about:blank", nullptr};
+        const char* argv[] = {chromium.c_str(),
+                              "--headless",
+                              "--no-sandbox",
+                              "--disable-gpu",
+                              "--disable-quic",
+                              "--no-first-run",
+                              "--disable-background-networking",
+                              "--disable-component-update",
+                              "--disable-sync",
+                              "--remote-debugging-pipe",
+                              "--window-size=1000,700",
+                              profile_flag.c_str(),
+                              "about:blank",
+                              nullptr};
         execv(chromium.c_str(), const_cast<char* const*>(argv));
         _exit(127);
     }
@@ -457,7 +479,8 @@ bool Browser::open(const std::string& url) {
 }
 
 std::string Browser::evaluate(const std::string& expression) {
-    std::string wrapped = "JSON.stringify((function(){try{return (" + expression + ");}catch(e){return 'threw: '+e;}})())";
+    std::string wrapped =
+        "JSON.stringify((function(){try{return (" + expression + ");}catch(e){return 'threw: '+e;}})())";
     std::string answer =
         call("Runtime.evaluate", "{\"expression\":" + json_string(wrapped) + ",\"returnByValue\":true}", true);
     std::size_t at = answer.find("\"value\":\"");

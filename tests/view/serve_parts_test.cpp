@@ -18,11 +18,14 @@ TEST(ServeParts, OnlyLoopbackNamesWithThePortAreThisServer) {
         const char* host;
         bool ours;
     } cases[] = {
-        {"127.0.0.1:8765", true},     {"localhost:8765", true},      {"LOCALHOST:8765", true},
-        {"[::1]:8765", true},         {"127.0.0.1", false},          {"localhost", false},
-        {"127.0.0.1:87650", false},   {"127.0.0.1:876", false},      {"127.0.0.2:8765", false},
-        {"evil.example:8765", false}, {"localhost.:8765", false},    {"x.localhost:8765", false},
-        {"127.0.0.1:8765 ", false},   {"", false},                   {"[::1]:8766", false},
+        {"127.0.0.1:8765", true},   {"localhost:8765", true},
+        {"LOCALHOST:8765", true},   {"[::1]:8765", true},
+        {"127.0.0.1", false},       {"localhost", false},
+        {"127.0.0.1:87650", false}, {"127.0.0.1:876", false},
+        {"127.0.0.2:8765", false},  {"evil.example:8765", false},
+        {"localhost.:8765", false}, {"x.localhost:8765", false},
+        {"127.0.0.1:8765 ", false}, {"", false},
+        {"[::1]:8766", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tileview::host_is_this_server(c.host, 8765), c.ours) << c.host;
@@ -38,7 +41,9 @@ TEST(ServeParts, TheJobListsPicturesAreEverySixthField) {
         {"a.bmp 0 0 8 8 one\r\nb.png 0 0 8 8 two\r\n", {"a.bmp", "b.png"}},
         {"a.bmp 0 0 8 8 one a.bmp 8 0 8 8 two", {"a.bmp"}},  // one line or many, each name once
         {"a.bmp\t0 0\n8 8 one\n\nc.bmp 1", {"a.bmp", "c.bmp"}},
-        {"a.bmp 0 0 8 8 one\x1a" "b.bmp 0 0 8 8 two", {"a.bmp"}},  // nothing after end-of-text
+        {"a.bmp 0 0 8 8 one\x1a"
+         "b.bmp 0 0 8 8 two",
+         {"a.bmp"}},  // nothing after end-of-text
     };
     for (const auto& c : cases) {
         EXPECT_EQ(tileview::job_pictures(c.text), c.pictures) << c.text;

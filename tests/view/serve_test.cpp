@@ -14,10 +14,10 @@
 namespace {
 
 using namespace std::chrono_literals;
-using testkit::get;
-using testkit::status_of;
-using testkit::ScratchDir;
 using testkit::contains;
+using testkit::get;
+using testkit::ScratchDir;
+using testkit::status_of;
 
 constexpr const char* kJob = "pic.bmp 0 0 32 16 scene\n";
 
@@ -93,9 +93,9 @@ TEST(TileviewServe, RefusesEveryHostButThisServersOwn) {
         {"Host: [::1]:" + port, 200},
     };
     for (const auto& c : cases) {
-        std::string answer = testkit::exchange(
-            served.port, "GET / HTTP/1.1\r\n" + c.host_line + (c.host_line.empty() ? "" : "\r\n") +
-                             "Connection: close\r\n\r\n");
+        std::string answer =
+            testkit::exchange(served.port, "GET / HTTP/1.1\r\n" + c.host_line +
+                                               (c.host_line.empty() ? "" : "\r\n") + "Connection: close\r\n\r\n");
         EXPECT_EQ(status_of(answer), c.status) << c.host_line << "\n" << answer.substr(0, 200);
         if (c.status != 200) {
             EXPECT_FALSE(contains(answer, "<html")) << c.host_line;
@@ -221,8 +221,8 @@ TEST(TileviewServe, FiftyPagesAtOnceAndAgainAfterTheyGoAway) {
         }
         for (int i = 0; i < 50; ++i) {
             EXPECT_EQ(statuses[i], 200) << "round " << round << ", page " << i;
-            EXPECT_TRUE(streams[i]->has_event()) << "round " << round << ", page " << i << ": "
-                                                 << streams[i]->received.substr(0, 200);
+            EXPECT_TRUE(streams[i]->has_event())
+                << "round " << round << ", page " << i << ": " << streams[i]->received.substr(0, 200);
         }
         served.still_serves();
     }
@@ -253,8 +253,15 @@ TEST(TileviewServe, ATakenPortIsReportedWithStatusOne) {
 TEST(TileviewServe, CommandLinesItDoesNotTake) {
     ScratchDir dir;
     const std::vector<std::string> cases[] = {
-        {"--serve=70000"}, {"--serve=-1"}, {"--serve=80x"}, {"--serve="}, {"--convert"},
-        {"--serve", "--png"}, {"--serve", "--html"}, {"--serve", "--out", "x"}, {"--serve", "--similar"},
+        {"--serve=70000"},
+        {"--serve=-1"},
+        {"--serve=80x"},
+        {"--serve="},
+        {"--convert"},
+        {"--serve", "--png"},
+        {"--serve", "--html"},
+        {"--serve", "--out", "x"},
+        {"--serve", "--similar"},
     };
     for (const auto& arguments : cases) {
         testkit::ViewRun run = testkit::run_tileview(dir, arguments);

@@ -93,27 +93,31 @@ TEST(Similar, LinesForATableWorkedOutByHand) {
     twin[0][0] = twin[0][7] = 4;
     twin[1][3] = twin[1][4] = 4;
 
-    const std::vector<Pattern> patterns = {Pattern{},         pattern_of(face),  pattern_of(stray),
-                                           pattern_of(shadow), pattern_of(far), pattern_of(speck),
+    const std::vector<Pattern> patterns = {Pattern{},          pattern_of(face), pattern_of(stray),
+                                           pattern_of(shadow), pattern_of(far),  pattern_of(speck),
                                            pattern_of(twin)};
     const std::pair<int, const char*> cases[] = {
-        {1, "0 5 as-is 1\n"
-            "1 2 left-right 1\n"},
-        {2, "0 5 as-is 1\n"
-            "1 2 left-right 1\n"},
-        {4, "0 5 as-is 1\n"
-            "1 2 left-right 1\n"
-            "1 3 as-is 3\n"
-            "0 6 as-is 4\n"
-            "2 3 left-right 4\n"},
+        {1,
+         "0 5 as-is 1\n"
+         "1 2 left-right 1\n"},
+        {2,
+         "0 5 as-is 1\n"
+         "1 2 left-right 1\n"},
+        {4,
+         "0 5 as-is 1\n"
+         "1 2 left-right 1\n"
+         "1 3 as-is 3\n"
+         "0 6 as-is 4\n"
+         "2 3 left-right 4\n"},
         // face and far stay apart; the twin is 5 pixels from the speck
         // in all four orientations, and as-is wins the tie.
-        {8, "0 5 as-is 1\n"
-            "1 2 left-right 1\n"
-            "1 3 as-is 3\n"
-            "0 6 as-is 4\n"
-            "2 3 left-right 4\n"
-            "5 6 as-is 5\n"},
+        {8,
+         "0 5 as-is 1\n"
+         "1 2 left-right 1\n"
+         "1 3 as-is 3\n"
+         "0 6 as-is 4\n"
+         "2 3 left-right 4\n"
+         "5 6 as-is 5\n"},
     };
     for (const auto& [k, lines] : cases) {
         EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs(patterns, k)), lines) << "K = " << k;
@@ -242,11 +246,11 @@ std::string describe(const std::vector<SimilarPair>& pairs) {
 }
 
 TEST(Similar, FastSearchEqualsTheDefinitionOnRandomTables) {
-    int self_mirrors = 0;      // patterns equal to one of their own mirrors
-    int one_way = 0;           // pairs within K under a single orientation
-    int ties = 0;              // pairs whose fewest pixels two orientations share
-    int not_as_is = 0;         // pairs that meet turned
-    int copies = 0;            // patterns equal to an earlier one under some orientation
+    int self_mirrors = 0;  // patterns equal to one of their own mirrors
+    int one_way = 0;       // pairs within K under a single orientation
+    int ties = 0;          // pairs whose fewest pixels two orientations share
+    int not_as_is = 0;     // pairs that meet turned
+    int copies = 0;        // patterns equal to an earlier one under some orientation
     for (std::uint32_t seed = 1; seed <= 4; ++seed) {
         std::mt19937 random(seed);
         std::vector<Pattern> patterns = random_table(random, 250);
@@ -262,7 +266,9 @@ TEST(Similar, FastSearchEqualsTheDefinitionOnRandomTables) {
             std::vector<SimilarPair> fast = tileview::similar_pairs(patterns, k);
             std::vector<SimilarPair> plain = tileview::similar_pairs_plain(patterns, k);
             ASSERT_EQ(tileview::similar_lines(fast), tileview::similar_lines(plain))
-                << "seed " << seed << ", K = " << k << "\nfast:\n" << describe(fast) << "plain:\n" << describe(plain);
+                << "seed " << seed << ", K = " << k << "\nfast:\n"
+                << describe(fast) << "plain:\n"
+                << describe(plain);
             for (const SimilarPair& pair : plain) {
                 std::array<int, 4> d = distances(patterns[pair.a], patterns[pair.b]);
                 int within = 0;
@@ -283,8 +289,8 @@ TEST(Similar, FastSearchEqualsTheDefinitionOnRandomTables) {
     EXPECT_GT(ties, 100);
     EXPECT_GT(not_as_is, 100);
     EXPECT_GT(copies, 10);
-    std::printf("self-mirrors %d, copies %d; pairs within K one way only %d, ties %d, turned %d\n",
-                self_mirrors, copies, one_way, ties, not_as_is);
+    std::printf("self-mirrors %d, copies %d; pairs within K one way only %d, ties %d, turned %d\n", self_mirrors,
+                copies, one_way, ties, not_as_is);
 }
 
 }  // namespace
@@ -352,7 +358,8 @@ TEST(SimilarGroups, UsesListRecordsAndTheirFirstCells) {
     second.map = {0x0003, 0x4002};
     document.records = {first, second};
 
-    std::vector<std::vector<tileview::PatternUse>> uses = tileview::pattern_uses(document, {false, true, true, false});
+    std::vector<std::vector<tileview::PatternUse>> uses =
+        tileview::pattern_uses(document, {false, true, true, false});
     ASSERT_EQ(uses.size(), 4u);
     EXPECT_TRUE(uses[0].empty());
     EXPECT_TRUE(uses[3].empty());  // used, but not wanted

@@ -17,8 +17,8 @@
 
 namespace {
 
-using testkit::ScratchDir;
 using testkit::run_tileview;
+using testkit::ScratchDir;
 
 using testkit::contains;
 

@@ -208,8 +208,7 @@ DrawnPicture read_drawn_bmp(const std::string& bytes) {
     for (std::size_t i = 0; i < 16; ++i) {
         std::size_t at = 54 + 4 * i;
         picture.colours[i] = static_cast<std::uint8_t>(bytes[at + 2]) << 16 |
-                             static_cast<std::uint8_t>(bytes[at + 1]) << 8 |
-                             static_cast<std::uint8_t>(bytes[at]);
+                             static_cast<std::uint8_t>(bytes[at + 1]) << 8 | static_cast<std::uint8_t>(bytes[at]);
     }
     picture.index.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y) {

@@ -65,7 +65,7 @@ struct DrawnPicture {
     int width = 0;
     int height = 0;
     std::array<std::uint32_t, 16> colours{};  // 0xRRGGBB
-    std::vector<std::uint8_t> index;           // row 0 at the top
+    std::vector<std::uint8_t> index;          // row 0 at the top
 
     std::uint8_t at(int x, int y) const { return index[static_cast<std::size_t>(y) * width + x]; }
 };

@@ -13,24 +13,19 @@ static unsigned long stream_size;
 static unsigned long consumed;
 static int failures;
 
-static void expect_stream_words(const char *what, const void *array, unsigned long size,
-                                unsigned long words)
-{
+static void expect_stream_words(const char *what, const void *array, unsigned long size, unsigned long words) {
     if (size != words * 2) {
         printf("%s: %lu bytes, but its defines call for %lu words\n", what, size, words);
         ++failures;
     }
-    if (consumed + size > stream_size ||
-        memcmp(stream + consumed, array, (size_t)size) != 0) {
+    if (consumed + size > stream_size || memcmp(stream + consumed, array, (size_t)size) != 0) {
         printf("%s: bytes differ from the binary stream at offset %lu\n", what, consumed);
         ++failures;
     }
     consumed += size;
 }
 
-static void print_record(const char *name, long columns, long rows, const short *palette,
-                         unsigned long size)
-{
+static void print_record(const char *name, long columns, long rows, const short *palette, unsigned long size) {
     unsigned long i;
     printf("%s %ldx%ld", name, columns, rows);
     for (i = 0; i < size / sizeof palette[0]; ++i) {
@@ -39,8 +34,7 @@ static void print_record(const char *name, long columns, long rows, const short 
     printf("\n");
 }
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     FILE *file;
     if (argc != 2 || (file = fopen(argv[1], "rb")) == NULL) {
         printf("usage: check_arrays BINARY_STREAM\n");
@@ -59,8 +53,7 @@ int main(int argc, char **argv)
         ++failures;
     }
     printf("MAX_PCG %ld\n", (long)MAX_PCG);
-    print_record("hero_sprite", W_hero_sprite, H_hero_sprite, pal_hero_sprite,
-                 sizeof pal_hero_sprite);
+    print_record("hero_sprite", W_hero_sprite, H_hero_sprite, pal_hero_sprite, sizeof pal_hero_sprite);
     print_record("Stage1", W_Stage1, H_Stage1, pal_Stage1, sizeof pal_Stage1);
     print_record("font4", W_font4, H_font4, pal_font4, sizeof pal_font4);
     return failures == 0 ? 0 : 1;

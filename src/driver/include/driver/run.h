@@ -8,7 +8,7 @@ namespace tileconv {
 
 // Exit statuses as the process reports them.
 inline constexpr int kExitComplete = 0;
-inline constexpr int kExitFailure = 1;    // missing job list, unwritable output
+inline constexpr int kExitFailure = 1;                    // missing job list, unwritable output
 inline constexpr int kExitAborted = kExitStatusEarlyEnd;  // the run ended early: 255 on POSIX, -1 on Windows
 
 // Works in the current directory on tilejob.txt and output.txt; returns the

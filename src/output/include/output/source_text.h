@@ -22,8 +22,7 @@ void write_map_row_end(OutStream& out);
 void write_map_end(OutStream& out);
 // The defines hold (width + 7) / 8 and (height + 7) / 8, truncated toward
 // zero; computed in 64 bits so no record size can overflow them.
-void write_size_defines(OutStream& out, std::string_view name, std::int32_t width,
-                        std::int32_t height);
+void write_size_defines(OutStream& out, std::string_view name, std::int32_t width, std::int32_t height);
 // The count define and every word of every pattern, pattern 0 first.
 void write_pattern_block(OutStream& out, std::span<const Pattern> patterns);
 

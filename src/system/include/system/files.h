@@ -34,8 +34,8 @@ struct FileFacts {
 };
 
 inline bool same_file_unchanged(const FileFacts& a, const FileFacts& b) {
-    return a.regular && b.regular && a.device == b.device && a.file_number == b.file_number &&
-           a.size == b.size && a.modified == b.modified;
+    return a.regular && b.regular && a.device == b.device && a.file_number == b.file_number && a.size == b.size &&
+           a.modified == b.modified;
 }
 
 // Opens an existing regular file for reading and says what the system says
