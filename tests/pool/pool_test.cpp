@@ -17,7 +17,7 @@ const Pattern kPlain = {0x3412, 0x7856, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00
 const Pattern kLeftRight = {0x6587, 0x2143, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0090, 0x0000};
 // Top-bottom: row 0 "00000009", row 7 "12345678".
 const Pattern kTopBottom = {0x0000, 0x0900, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x3412, 0x7856};
-// 180-degree turn: row 0 "90000000", row 7 "87654321".
+// Turned: row 0 "90000000", row 7 "87654321".
 const Pattern kTurned = {0x0090, 0x0000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x6587, 0x2143};
 
 // The left-right mirror reverses the four pixels of each word and swaps the

@@ -15,6 +15,7 @@
 #include "testkit/bmp_writer.h"
 #include "testkit/message_bytes.h"
 #include "testkit/run_tool.h"
+#include "tileconv/pattern.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ void expect_decoded_picture(const std::string& text, const DecodedPicture& pictu
     int mismatches = 0;
     for (int cell = 0; cell < cells.columns * cells.rows; ++cell) {
         std::uint16_t word = map[static_cast<std::size_t>(cell)];
-        ASSERT_LT(word & 0x3FFF, pattern_count) << "cell " << cell;
+        ASSERT_LT(tileconv::pattern::index_of(word), pattern_count) << "cell " << cell;
         int cell_x = cells.x + 8 * (cell % cells.columns);
         int cell_y = cells.y + 8 * (cell / cells.columns);
         for (int r = 0; r < 8; ++r) {

@@ -1,10 +1,12 @@
 #include "real_world_kit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "testkit/message_bytes.h"
+#include "tileconv/pattern.h"
 
 namespace testkit {
 
@@ -101,15 +103,11 @@ int expected_nibble(const DecodedPicture& picture, int cell_x, int x, int y) {
 }
 
 int cell_pixel(const std::vector<std::uint16_t>& pattern_words, std::uint16_t map_word, int column, int row) {
-    std::size_t pattern = map_word & 0x3FFF;
-    int source_column = (map_word & 0x4000) != 0 ? 7 - column : column;
-    int source_row = (map_word & 0x8000) != 0 ? 7 - row : row;
-    std::uint16_t word = pattern_words[pattern * 16 + 2 * static_cast<std::size_t>(source_row) +
-                                       static_cast<std::size_t>(source_column / 4)];
-    // The low byte holds pixels 0 and 1, the high byte pixels 2 and 3, the
-    // left pixel of each pair in the high nibble.
-    static constexpr int kShift[4] = {4, 0, 12, 8};
-    return (word >> kShift[source_column % 4]) & 0xF;
+    namespace pattern = tileconv::pattern;
+    tileconv::Pattern words;
+    std::copy_n(pattern_words.begin() + static_cast<std::ptrdiff_t>(pattern::index_of(map_word)) * 16, 16,
+                words.begin());
+    return pattern::turned_pixel(words, pattern::orientation_of(map_word), column, row);
 }
 
 }  // namespace testkit

@@ -42,8 +42,8 @@ std::span<const Pattern> pool_patterns(const PatternPool& pool);
 // index no longer fits a map word (the cells after it are not looked up).
 // An allocation that fails as the pool grows throws std::bad_alloc.
 //
-// A cell gets the lowest-numbered stored pattern it equals as it is, turned
-// left-right, top-bottom or by 180 degrees, with the flags of the first of
+// A cell gets the lowest-numbered stored pattern it equals as it is, mirrored
+// left-right, top-bottom or turned (both at once), with the flags of the first of
 // those four tests that holds.
 Reason pool_look_up(PatternPool& pool, const Pattern* cells, std::size_t count, std::int32_t* words,
                     std::size_t& looked_up);
