@@ -17,6 +17,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/message_bytes.h"
+#include "testkit/random_job.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -119,18 +120,12 @@ RunResult expect_twins(const std::string& what, const std::vector<TwinPicture>& 
     return twin;
 }
 
+// One line of a job list.
 std::string record(const std::string& file, int x, int y, int width, int height, const std::string& name) {
-    return file + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
-           std::to_string(height) + " " + name + "\n";
+    return testkit::job_record(file, x, y, width, height, name);
 }
 
-std::vector<std::uint32_t> random_colours(std::size_t entries, std::mt19937& random) {
-    std::vector<std::uint32_t> colours;
-    for (std::size_t i = 0; i < entries; ++i) {
-        colours.push_back(static_cast<std::uint32_t>(random()) & 0xFFFFFFu);
-    }
-    return colours;
-}
+using testkit::random_colours;
 
 // Cells repeated and mirrored, so that the pattern table has shared entries,
 // with runs long enough for run-length steps.
@@ -449,32 +444,12 @@ TEST(BmpDepthTwins, RandomTwinsGiveTheSameRun) {
         std::vector<std::string> binaries;
         int records = between(1, 6);
         for (int r = 0; r < records; ++r) {
-            int x = 0;
-            int y = 0;
-            int w = 0;
-            int h = 0;
-            if (between(0, 2) > 0 && width >= 8 && height >= 8) {  // whole cells inside
-                int columns = between(1, width / 8);
-                int rows = between(1, height / 8);
-                x = between(0, width - 8 * columns);
-                y = between(0, height - 8 * rows);
-                w = between(8 * columns - 7, 8 * columns);
-                h = between(8 * rows - 7, 8 * rows);
-            } else {  // anything, mostly outside
-                x = between(-2, width);
-                y = between(-2, height);
-                w = between(-1, width + 4);
-                h = between(-1, height + 4);
+            testkit::RandomRecord drawn = testkit::random_record(random, r, width, height);
+            if (drawn.binary) {
+                binaries.push_back(drawn.name);
             }
-            std::string name = "r";
-            name += std::to_string(r);
-            if (between(0, 3) == 0) {
-                name += ".bin";
-                binaries.push_back(name);
-            }
-            jobs += record("pic.bmp", x, y, w, h, name);
-            inside_records += w > 0 && h > 0 && x >= 0 && y >= 0 && x + (w + 7) / 8 * 8 <= width &&
-                              y + (h + 7) / 8 * 8 <= height;
+            jobs += testkit::job_record("pic.bmp", drawn.x, drawn.y, drawn.width, drawn.height, drawn.name);
+            inside_records += drawn.cells_inside;
         }
         expect_twins("seed " + std::to_string(seed), {twin}, variant, jobs, binaries);
     }

@@ -17,6 +17,7 @@
 #include "testkit/expected_text.h"
 #include "testkit/png_writer.h"
 #include "testkit/message_bytes.h"
+#include "testkit/random_job.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -124,17 +125,9 @@ Picture tiled_picture(int width, int height, int max_index, std::mt19937& random
     return picture;
 }
 
-std::vector<std::uint32_t> random_palette(std::size_t entries, std::mt19937& random) {
-    std::vector<std::uint32_t> palette;
-    for (std::size_t i = 0; i < entries; ++i) {
-        palette.push_back(static_cast<std::uint32_t>(random()) & 0xFFFFFFu);
-    }
-    return palette;
-}
-
+// One line of a job list.
 std::string record(const std::string& file, int x, int y, int width, int height, const std::string& name) {
-    return file + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +
-           std::to_string(height) + " " + name + "\n";
+    return testkit::job_record(file, x, y, width, height, name);
 }
 
 TEST(PngTwins, ChosenCasesGiveTheSameRun) {
@@ -147,7 +140,7 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
                              tiled_picture(37, 29, max_index, random),
                              depth,
                              interlaced,
-                             random_palette(std::size_t{1} << std::min(depth, 4), random),
+                             testkit::random_colours(std::size_t{1} << std::min(depth, 4), random),
                              0};
             TwinJob job;
             job.what = "depth " + std::to_string(depth) + (interlaced ? ", Adam7" : "") + ", 37 x 29";
@@ -169,37 +162,40 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
         jobs.push_back(job);
     };
     one("a palette of 3 entries at depth 8",
-        {"p.bmp", random_picture(16, 16, 2, random), 8, false, random_palette(3, random), 0},
+        {"p.bmp", random_picture(16, 16, 2, random), 8, false, testkit::random_colours(3, random), 0},
         record("p.bmp", 0, 0, 16, 16, "short"));
     one("a palette of 1 entry, indices past it",
-        {"p.bmp", random_picture(16, 8, 9, random), 8, true, random_palette(1, random), 0},
+        {"p.bmp", random_picture(16, 8, 9, random), 8, true, testkit::random_colours(1, random), 0},
         record("p.bmp", 0, 0, 16, 8, "one"));
     one("a palette of 256 entries at depth 2: four used",
-        {"p.bmp", random_picture(24, 8, 3, random), 2, false, random_palette(256, random), 0},
+        {"p.bmp", random_picture(24, 8, 3, random), 2, false, testkit::random_colours(256, random), 0},
         record("p.bmp", 0, 0, 24, 8, "long"));
     one("16 entries at depth 1",
-        {"p.bmp", random_picture(8, 16, 1, random), 1, true, random_palette(16, random), 0},
+        {"p.bmp", random_picture(8, 16, 1, random), 1, true, testkit::random_colours(16, random), 0},
         record("p.bmp", 0, 0, 8, 16, "two"));
     one("indices above 15 at depth 8",
-        {"p.bmp", random_picture(24, 24, 255, random), 8, false, random_palette(256, random), 0},
+        {"p.bmp", random_picture(24, 24, 255, random), 8, false, testkit::random_colours(256, random), 0},
         record("p.bmp", 0, 0, 24, 24, "high") + record("p.bmp", 8, 8, 16, 16, "high2"));
     one("odd sizes, rectangles reaching whole cells into the picture",
-        {"p.bmp", tiled_picture(41, 35, 15, random), 4, true, random_palette(16, random), 9},
+        {"p.bmp", tiled_picture(41, 35, 15, random), 4, true, testkit::random_colours(16, random), 9},
         record("p.bmp", 1, 2, 3, 4, "tiny") + record("p.bmp", 33, 27, 1, 1, "last") +
             record("p.bmp", 34, 0, 1, 1, "past") + record("p.bmp", -1, 0, 8, 8, "negative") +
             record("p.bmp", 0, 0, -8, 8, "negative_width"));
-    one("binary records", {"p.bmp", tiled_picture(32, 32, 15, random), 4, false, random_palette(16, random), 0},
+    one("binary records",
+        {"p.bmp", tiled_picture(32, 32, 15, random), 4, false, testkit::random_colours(16, random), 0},
         record("p.bmp", 0, 0, 16, 16, "first.bin") + record("p.bmp", 16, 16, 16, 16, "plain") +
             record("p.bmp", 8, 8, 16, 16, "second.bin") + record("p.bmp", 40, 0, 8, 8, "outside.bin"),
         {"first.bin", "second.bin", "outside.bin"});
     one("the same picture under a .png name",
-        {"tiles.png", tiled_picture(16, 16, 15, random), 8, false, random_palette(16, random), 0},
+        {"tiles.png", tiled_picture(16, 16, 15, random), 8, false, testkit::random_colours(16, random), 0},
         record("tiles.png", 0, 0, 16, 16, "named"));
     {
         TwinJob job;
         job.what = "two pictures, records alternating";
-        job.pictures = {{"a.bmp", tiled_picture(24, 16, 15, random), 4, false, random_palette(16, random), 0},
-                        {"b.bmp", tiled_picture(16, 24, 3, random), 2, true, random_palette(4, random), 5}};
+        job.pictures = {{"a.bmp", tiled_picture(24, 16, 15, random), 4, false, testkit::random_colours(16, random),
+                         0},
+                        {"b.bmp", tiled_picture(16, 24, 3, random), 2, true, testkit::random_colours(4, random),
+                         5}};
         job.job_list = record("a.bmp", 0, 0, 24, 16, "a1") + record("b.bmp", 0, 0, 16, 24, "b1") +
                        record("a.bmp", 8, 0, 16, 16, "a2.bin") + record("b.bmp", 0, 8, 16, 16, "b2");
         job.binary_names = {"a2.bin"};
@@ -241,7 +237,7 @@ TEST(PngTwins, RandomTwinsGiveTheSameRun) {
                                                  : random_picture(width, height, max_index, random);
             std::size_t entries = static_cast<std::size_t>(between(1, 256));
             job.pictures.push_back({"pic" + std::to_string(p) + (between(0, 1) == 0 ? ".bmp" : ".png"), picture,
-                                    depth, between(0, 1) == 1, random_palette(entries, random),
+                                    depth, between(0, 1) == 1, testkit::random_colours(entries, random),
                                     static_cast<std::size_t>(between(0, 1) == 0 ? 0 : between(1, 64))});
         }
         int records = between(1, 6);
@@ -249,32 +245,13 @@ TEST(PngTwins, RandomTwinsGiveTheSameRun) {
             const TwinPicture& twin = job.pictures[static_cast<std::size_t>(between(0, pictures - 1))];
             int width = twin.picture.width;
             int height = twin.picture.height;
-            int x = 0;
-            int y = 0;
-            int w = 0;
-            int h = 0;
-            if (between(0, 2) > 0 && width >= 8 && height >= 8) {  // whole cells inside
-                int columns = between(1, width / 8);
-                int rows = between(1, height / 8);
-                x = between(0, width - 8 * columns);
-                y = between(0, height - 8 * rows);
-                w = between(8 * columns - 7, 8 * columns);
-                h = between(8 * rows - 7, 8 * rows);
-            } else {  // anything, mostly outside
-                x = between(-2, width);
-                y = between(-2, height);
-                w = between(-1, width + 4);
-                h = between(-1, height + 4);
+            testkit::RandomRecord drawn = testkit::random_record(random, r, width, height);
+            if (drawn.binary) {
+                job.binary_names.push_back(drawn.name);
             }
-            std::string name = "r";
-            name += std::to_string(r);
-            if (between(0, 3) == 0) {
-                name += ".bin";
-                job.binary_names.push_back(name);
-            }
-            job.job_list += record(twin.file_name, x, y, w, h, name);
-            inside_records += w > 0 && h > 0 && x >= 0 && y >= 0 && x + (w + 7) / 8 * 8 <= width &&
-                              y + (h + 7) / 8 * 8 <= height;
+            job.job_list +=
+                testkit::job_record(twin.file_name, drawn.x, drawn.y, drawn.width, drawn.height, drawn.name);
+            inside_records += drawn.cells_inside;
         }
         expect_twins(job);
     }
