@@ -98,19 +98,6 @@ document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.
 )";
 }
 
-std::string hex4(unsigned value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
-    return text;
-}
-
-std::string css_colour(ColourWord colour) {
-    std::array<std::uint8_t, 4> entry = bmp_colour_entry(colour);  // blue, green, red
-    char text[8];
-    std::snprintf(text, sizeof text, "#%02X%02X%02X", entry[2], entry[1], entry[0]);
-    return text;
-}
-
 // A picture with its hover grid, `columns` x `rows` cells of kSide x kSide
 // pixels.
 void append_picture(std::string& page, const std::string& src, const std::string& alt, std::int64_t columns,

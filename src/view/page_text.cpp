@@ -1,5 +1,10 @@
 #include "page_text.h"
 
+#include <array>
+#include <cstdio>
+
+#include "draw.h"
+
 namespace tileview {
 
 std::string html_escape(std::string_view text) {
@@ -32,6 +37,19 @@ std::string html_escape(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string hex4(unsigned value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value & 0xFFFFu);
+    return text;
+}
+
+std::string css_colour(ColourWord colour) {
+    std::array<std::uint8_t, 4> entry = bmp_colour_entry(colour);  // blue, green, red
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02X%02X%02X", entry[2], entry[1], entry[0]);
+    return text;
 }
 
 }  // namespace tileview

@@ -4,10 +4,18 @@
 #include <string>
 #include <string_view>
 
+#include "view_document.h"
+
 namespace tileview {
 
 // Text made safe inside HTML elements and quoted attributes: & < > " ' become
 // references; control characters, which a page may not hold, become U+FFFD.
 std::string html_escape(std::string_view text);
+
+// A 16-bit word as four upper-case hex digits, as output.txt writes it.
+std::string hex4(unsigned value);
+
+// A colour word as CSS "#RRGGBB", widened as the drawn pictures widen it.
+std::string css_colour(ColourWord colour);
 
 }  // namespace tileview
