@@ -65,7 +65,7 @@ def make_folders(work, count, seed):
     shutil.rmtree(folders, ignore_errors=True)
     shutil.copytree(os.path.join(ROOT, "examples"), os.path.join(folders, "example"))
 
-    encoders = os.path.join(ROOT, "tests", "real_encoders")
+    encoders = os.path.join(ROOT, "tests", "tool", "real_encoders")
     for sub in ("", "png"):
         for name in sorted(os.listdir(os.path.join(encoders, sub))):
             if not name.endswith((".bmp", ".png")):
