@@ -9,12 +9,15 @@ namespace tileconv {
 
 namespace {
 
-// Word by word, stopping at the first that differs: most stored patterns
-// differ from a cell at once.
-bool same(const Pattern& a, const Pattern& b) {
-    for (std::size_t j = 0; j < a.size(); ++j) {
-        if (a[j] != b[j]) {
-            return false;
+// Whether the cell is the stored pattern as the orientation shows it: the
+// definition itself, pixel by pixel, stopping at the first that differs
+// (most stored patterns differ from a cell at once).
+bool shows_as(const Pattern& stored, pattern::Orientation orientation, const Pattern& cell) {
+    for (int y = 0; y < pattern::kSide; ++y) {
+        for (int x = 0; x < pattern::kSide; ++x) {
+            if (pattern::turned_pixel(stored, orientation, x, y) != pattern::pixel(cell, x, y)) {
+                return false;
+            }
         }
     }
     return true;
@@ -22,20 +25,14 @@ bool same(const Pattern& a, const Pattern& b) {
 
 }  // namespace
 
+// Every stored pattern in its order, each in the four orientations in theirs.
 std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell) {
-    // The cell equals pattern::turned(stored, o) exactly when the stored
-    // pattern equals pattern::turned(cell, o), each orientation undoing
-    // itself: so the cell is turned once, four ways, not every stored pattern
-    // four ways per cell.
-    Pattern turned_cell[pattern::kOrientations];
-    for (int o = 0; o < pattern::kOrientations; ++o) {
-        turned_cell[o] = pattern::turned(cell, static_cast<pattern::Orientation>(o));
-    }
     PoolStore& store = *pool.store;
     for (std::int32_t k = 0; k < store.count; ++k) {
         for (int o = 0; o < pattern::kOrientations; ++o) {
-            if (same(store.patterns[k], turned_cell[o])) {
-                return pattern::map_word(k, static_cast<pattern::Orientation>(o));
+            auto orientation = static_cast<pattern::Orientation>(o);
+            if (shows_as(store.patterns[k], orientation, cell)) {
+                return pattern::map_word(k, orientation);
             }
         }
     }
