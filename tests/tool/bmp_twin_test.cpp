@@ -17,6 +17,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/message_bytes.h"
+#include "faulty_record.h"
 #include "testkit/random_job.h"
 #include "testkit/run_tool.h"
 
@@ -507,12 +508,7 @@ TEST(BmpDepthRecords, WhatDoesNotFitADepthOrHeaderIsRefusedInTheOrderOfTheChecks
     const std::string core = stored(picture, 4, 12);
     const std::string short_os2 = stored(picture, 4, 16);
 
-    struct Case {
-        const char* what;
-        std::string file;
-        std::string rectangle;  // x y width height
-        std::string message;    // after "p.bmp", or the whole line when it starts without a blank
-    } cases[] = {
+    const testkit::FaultyRecord cases[] = {
         {"RLE8 at 4 bits", rle8_at_4, "0 0 8 8", "p.bmp" + kCompressed},
         {"RLE4 at 8 bits", rle4_at_8, "0 0 8 8", "p.bmp" + kCompressed},
         {"bit fields at 1 bit", with_u32(stored(picture, 1, 40), 30, 3), "0 0 8 8", "p.bmp" + kCompressed},
@@ -532,18 +528,8 @@ TEST(BmpDepthRecords, WhatDoesNotFitADepthOrHeaderIsRefusedInTheOrderOfTheChecks
         {"13-byte header", with_u32(core, 14, 13), "0 0 8 8", "p.bmp" + kNotBmp},
         {"39-byte header", with_u32(short_os2, 14, 39), "0 0 8 8", "p.bmp" + kNotBmp},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testkit::ScratchDir dir;
-        dir.write("p.bmp", c.file);
-        dir.write("good.bmp", core);
-        dir.write("tilejob.txt", "p.bmp " + c.rectangle + " faulty\ngood.bmp 8 0 8 8 fine\n");
-        testkit::ToolRun run = testkit::run_tileconv(dir);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, c.message.empty() ? "" : c.message + "\n");
-        std::string output = dir.read("output.txt");
-        EXPECT_EQ(output.find("pal_faulty") != std::string::npos, c.message.empty());
-        EXPECT_NE(output.find("#define W_fine 1"), std::string::npos);
+    for (const testkit::FaultyRecord& c : cases) {
+        testkit::expect_refused_then_fine(c, ".bmp", core, "8 0 8 8");
     }
 }
 

@@ -17,6 +17,7 @@
 #include "testkit/expected_text.h"
 #include "testkit/png_writer.h"
 #include "testkit/message_bytes.h"
+#include "faulty_record.h"
 #include "testkit/random_job.h"
 #include "testkit/run_tool.h"
 
@@ -334,12 +335,7 @@ TEST(PngRecords, EachFaultHasItsMessageInTheOrderOfTheChecks) {
     const std::string header_cut = good.substr(0, plte + 10);
     const std::string bomb = with_chunk_replaced(good, "IHDR", testkit::ihdr_data(100000, 100000, 8, 3));
 
-    struct Case {
-        const char* what;
-        std::string file;
-        std::string rectangle;  // x y width height
-        std::string message;    // after "p.png", or the whole line when it starts without a blank
-    } cases[] = {
+    const testkit::FaultyRecord cases[] = {
         {"image data with a wrong CRC", bad_idat_crc, "0 0 32 16", "p.png" + kBroken},
         {"an unknown filter type", bad_filter, "0 0 8 8", "p.png" + kBroken},
         {"broken data, rectangle outside: the rectangle first", bad_idat_crc, "8 8 32 16",
@@ -354,18 +350,8 @@ TEST(PngRecords, EachFaultHasItsMessageInTheOrderOfTheChecks) {
         {"100000 x 100000 pixels from a small file", bomb, "0 0 8 8", "p.png" + kCutShort},
         {"seven bytes of the signature", good.substr(0, 7), "0 0 8 8", "p.png" + kNotBmp},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testkit::ScratchDir dir;
-        dir.write("p.png", c.file);
-        dir.write("good.png", good);
-        dir.write("tilejob.txt", "p.png " + c.rectangle + " faulty\ngood.png 0 0 8 8 fine\n");
-        testkit::ToolRun run = testkit::run_tileconv(dir);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.output, c.message.empty() ? "" : c.message + "\n");
-        std::string output = dir.read("output.txt");
-        EXPECT_EQ(output.find("pal_faulty") != std::string::npos, c.message.empty());
-        EXPECT_NE(output.find("#define W_fine 1"), std::string::npos);
+    for (const testkit::FaultyRecord& c : cases) {
+        testkit::expect_refused_then_fine(c, ".png", good, "0 0 8 8");
     }
 }
 
