@@ -1,8 +1,22 @@
 #include "testkit/random_job.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace testkit {
+
+SeedRange seed_range(const char* variable, unsigned first, unsigned count) {
+    SeedRange range{first, count};
+    if (const char* seeds = std::getenv(variable)) {
+        std::string text = seeds;
+        std::size_t comma = text.find(',');
+        range.first = static_cast<unsigned>(std::stoul(text.substr(0, comma)));
+        if (comma != std::string::npos) {
+            range.count = static_cast<unsigned>(std::stoul(text.substr(comma + 1)));
+        }
+    }
+    return range;
+}
 
 std::string job_record(const std::string& file, int x, int y, int width, int height, const std::string& name) {
     return file + " " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(width) + " " +

@@ -9,6 +9,14 @@
 
 namespace testkit {
 
+// The seeds a random test runs: `count` from `first`, or as the environment
+// variable `variable` says ("first,count" or "first").
+struct SeedRange {
+    unsigned first = 1;
+    unsigned count = 0;
+};
+SeedRange seed_range(const char* variable, unsigned first, unsigned count);
+
 // One line of a job list.
 std::string job_record(const std::string& file, int x, int y, int width, int height, const std::string& name);
 

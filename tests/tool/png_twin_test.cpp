@@ -212,16 +212,9 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
 // Random twins: sizes, depths, interlacing, palettes and records from a seed.
 // TILECONV_PNG_TWIN_SEEDS=first,count picks other seeds.
 TEST(PngTwins, RandomTwinsGiveTheSameRun) {
-    unsigned first = 1;
-    unsigned count = 24;
-    if (const char* seeds = std::getenv("TILECONV_PNG_TWIN_SEEDS")) {
-        std::string text = seeds;
-        std::size_t comma = text.find(',');
-        first = static_cast<unsigned>(std::stoul(text.substr(0, comma)));
-        if (comma != std::string::npos) {
-            count = static_cast<unsigned>(std::stoul(text.substr(comma + 1)));
-        }
-    }
+    testkit::SeedRange seeds = testkit::seed_range("TILECONV_PNG_TWIN_SEEDS", 1, 24);
+    unsigned first = seeds.first;
+    unsigned count = seeds.count;
     int inside_records = 0;
     for (unsigned seed = first; seed < first + count; ++seed) {
         std::mt19937 random(seed);

@@ -116,6 +116,21 @@ constexpr const char* kProbe =
     "var r=img.getBoundingClientRect();"
     "img.setAttribute('data-box',[r.left+scrollX,r.top+scrollY,r.width,r.height].join(' '));});</script>\n";
 
+// page/index.html in the browser: a screenshot (shot.png), the DOM
+// (dom.html), and the DOM of a copy with `probe` added (probe-dom.html).
+void render_page(const ScratchDir& dir, const char* probe_script) {
+    std::string probe = dir.read("page/index.html");
+    probe.insert(probe.rfind("</body>"), probe_script);
+    dir.write("page/probe.html", probe);
+    std::string log = (dir.path / "chromium.log").string();
+    std::string page_dir = (dir.path / "page").string();
+    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--screenshot=" + page_dir + "/shot.png", "/dev/null", log),
+              0)
+        << dir.read("chromium.log");
+    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--dump-dom", page_dir + "/dom.html", log), 0);
+    ASSERT_EQ(run_chromium(page_dir + "/probe.html", "--dump-dom", page_dir + "/probe-dom.html", log), 0);
+}
+
 struct JobRecord {
     int x, y;  // the rectangle's top-left pixel in the source picture
     const char* name;
@@ -150,18 +165,7 @@ TEST(TileviewBrowser, PageShowsEveryRecordsPictureInPlace) {
 
     testkit::ViewRun drawn = testkit::run_tileview(dir, {"--html", "--out", "page"});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
-    std::string page = dir.read("page/index.html");
-    std::string probe = page;
-    probe.insert(probe.rfind("</body>"), kProbe);
-    dir.write("page/probe.html", probe);
-
-    std::string log = (dir.path / "chromium.log").string();
-    std::string page_dir = (dir.path / "page").string();
-    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--screenshot=" + page_dir + "/shot.png", "/dev/null", log),
-              0)
-        << dir.read("chromium.log");
-    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--dump-dom", page_dir + "/dom.html", log), 0);
-    ASSERT_EQ(run_chromium(page_dir + "/probe.html", "--dump-dom", page_dir + "/probe-dom.html", log), 0);
+    ASSERT_NO_FATAL_FAILURE(render_page(dir, kProbe));
 
     // Every record is on the page, its name as text, never as markup.
     std::string dom = dir.read("page/dom.html");
@@ -238,16 +242,7 @@ constexpr const char* kTileProbe =
 void draw_pairs_page(const ScratchDir& dir) {
     testkit::ViewRun drawn = testkit::run_tileview(dir, {"--html", "--out", "page"});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
-    std::string probe = dir.read("page/index.html");
-    probe.insert(probe.rfind("</body>"), kTileProbe);
-    dir.write("page/probe.html", probe);
-    std::string log = (dir.path / "chromium.log").string();
-    std::string page_dir = (dir.path / "page").string();
-    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--screenshot=" + page_dir + "/shot.png", "/dev/null", log),
-              0)
-        << dir.read("chromium.log");
-    ASSERT_EQ(run_chromium(page_dir + "/index.html", "--dump-dom", page_dir + "/dom.html", log), 0);
-    ASSERT_EQ(run_chromium(page_dir + "/probe.html", "--dump-dom", page_dir + "/probe-dom.html", log), 0);
+    ASSERT_NO_FATAL_FAILURE(render_page(dir, kTileProbe));
 }
 
 // On the screen each listed pair's two drawings must show the patterns, the
