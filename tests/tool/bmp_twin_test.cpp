@@ -121,10 +121,7 @@ RunResult expect_twins(const std::string& what, const std::vector<TwinPicture>& 
     return twin;
 }
 
-// One line of a job list.
-std::string record(const std::string& file, int x, int y, int width, int height, const std::string& name) {
-    return testkit::job_record(file, x, y, width, height, name);
-}
+using testkit::job_record;
 
 using testkit::random_colours;
 
@@ -185,10 +182,11 @@ TEST(BmpDepthTwins, EveryStorageGivesTheRunOfItsEightBitTwin) {
                              {},
                              nullptr};
             std::string jobs =
-                record("pic.bmp", 0, 0, 32, 24, "whole") + record("pic.bmp", 3, 5, 17, 9, "odd") +
-                record("pic.bmp", 29, 21, 8, 8, "corner.bin") + record("pic.bmp", 30, 0, 8, 8, "outside_x") +
-                record("pic.bmp", 0, 22, 8, 8, "outside_y") + record("pic.bmp", 0, 0, 0, 0, "empty") +
-                record("pic.bmp", 1, 2, 3, 4, "tiny") + record("pic.bmp", -1, 0, 8, 8, "negative");
+                job_record("pic.bmp", 0, 0, 32, 24, "whole") + job_record("pic.bmp", 3, 5, 17, 9, "odd") +
+                job_record("pic.bmp", 29, 21, 8, 8, "corner.bin") +
+                job_record("pic.bmp", 30, 0, 8, 8, "outside_x") + job_record("pic.bmp", 0, 22, 8, 8, "outside_y") +
+                job_record("pic.bmp", 0, 0, 0, 0, "empty") + job_record("pic.bmp", 1, 2, 3, 4, "tiny") +
+                job_record("pic.bmp", -1, 0, 8, 8, "negative");
             RunResult twin_run =
                 expect_twins(std::to_string(entries) + " colours", {twin}, variant, jobs, {"corner.bin"});
             EXPECT_EQ(twin_run.status, 0);
@@ -210,8 +208,8 @@ TEST(BmpDepthTwins, PicturesOfSeveralBandsGiveTheRunOfTheirEightBitTwin) {
                          random_colours(16, random),
                          {},
                          nullptr};
-        std::string jobs =
-            record("wide.bmp", 0, 0, 4104, 136, "whole") + record("wide.bmp", 3, 5, 4093, 121, "inner.bin");
+        std::string jobs = job_record("wide.bmp", 0, 0, 4104, 136, "whole") +
+                           job_record("wide.bmp", 3, 5, 4093, 121, "inner.bin");
         RunResult twin_run = expect_twins("4104 x 136", {twin}, variant, jobs, {"inner.bin"});
         EXPECT_EQ(twin_run.standard_output, "");
     }
@@ -222,9 +220,10 @@ TEST(BmpDepthTwins, FilesCutShortAreRefusedLikeTheirEightBitTwin) {
     const int width = 27;
     const int height = 20;
     // Records whose last pixel lies at different places of the file.
-    const std::string jobs = record("pic.bmp", 0, 0, 24, 16, "all") + record("pic.bmp", 3, 4, 16, 8, "middle") +
-                             record("pic.bmp", 19, 12, 8, 8, "last.bin") + record("pic.bmp", 1, 0, 8, 8, "top") +
-                             record("pic.bmp", 0, 0, 16, 16, "after");
+    const std::string jobs =
+        job_record("pic.bmp", 0, 0, 24, 16, "all") + job_record("pic.bmp", 3, 4, 16, 8, "middle") +
+        job_record("pic.bmp", 19, 12, 8, 8, "last.bin") + job_record("pic.bmp", 1, 0, 8, 8, "top") +
+        job_record("pic.bmp", 0, 0, 16, 16, "after");
     // Where the files are cut: in a header, in the colour table, and after
     // picture pixels in rows at the top, in the middle and at the bottom.
     struct Cut {
@@ -328,8 +327,9 @@ TEST(BmpDepthTwins, RunLengthStepsGiveTheRunOfTheirRle8Twin) {
          {run(24, 8), eol, delta(3, 40), run(24, 9), eop, run(24, 10), eol}},
         {"a delta cut short", {run(24, 8), eol, run(12, 14), RleOp{Kind::kDelta, 1, 1, {}}}},
     };
-    const std::string jobs = record("pic.bmp", 0, 0, 24, 16, "all") + record("pic.bmp", 8, 8, 16, 8, "part.bin") +
-                             record("pic.bmp", 8, 0, 8, 8, "top") + record("pic.bmp", 0, 9, 8, 8, "outside");
+    const std::string jobs =
+        job_record("pic.bmp", 0, 0, 24, 16, "all") + job_record("pic.bmp", 8, 8, 16, 8, "part.bin") +
+        job_record("pic.bmp", 8, 0, 8, 8, "top") + job_record("pic.bmp", 0, 9, 8, 8, "outside");
     const Variant rle4{4, 40, false, true};
     for (const Case& c : cases) {
         TwinPicture twin{"pic.bmp", testkit::blank_picture(24, 16), random_colours(16, random), c.ops, nullptr};
@@ -383,7 +383,8 @@ TEST(BmpDepthTwins, AlternatingRle4RunsGiveTheRunOfTheirRle8Twin) {
     }
     std::mt19937 random(3);
     std::vector<std::uint32_t> colours = random_colours(16, random);
-    const std::string jobs = record("pic.bmp", 0, 0, 24, 8, "all") + record("pic.bmp", 8, 0, 8, 8, "middle");
+    const std::string jobs =
+        job_record("pic.bmp", 0, 0, 24, 8, "all") + job_record("pic.bmp", 8, 0, 8, 8, "middle");
     RunResult runs[2];
     for (int i = 0; i < 2; ++i) {
         testkit::BmpOptions options;
@@ -442,7 +443,7 @@ TEST(BmpDepthTwins, RandomTwinsGiveTheSameRun) {
             if (drawn.binary) {
                 binaries.push_back(drawn.name);
             }
-            jobs += testkit::job_record("pic.bmp", drawn.x, drawn.y, drawn.width, drawn.height, drawn.name);
+            jobs += job_record("pic.bmp", drawn.x, drawn.y, drawn.width, drawn.height, drawn.name);
             inside_records += drawn.cells_inside;
         }
         expect_twins("seed " + std::to_string(seed), {twin}, variant, jobs, binaries);

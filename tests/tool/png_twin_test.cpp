@@ -126,10 +126,7 @@ Picture tiled_picture(int width, int height, int max_index, std::mt19937& random
     return picture;
 }
 
-// One line of a job list.
-std::string record(const std::string& file, int x, int y, int width, int height, const std::string& name) {
-    return testkit::job_record(file, x, y, width, height, name);
-}
+using testkit::job_record;
 
 TEST(PngTwins, ChosenCasesGiveTheSameRun) {
     std::mt19937 random(4242);
@@ -146,10 +143,10 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
             TwinJob job;
             job.what = "depth " + std::to_string(depth) + (interlaced ? ", Adam7" : "") + ", 37 x 29";
             job.pictures = {twin};
-            job.job_list = record("pic.bmp", 0, 0, 32, 24, "whole") + record("pic.bmp", 3, 5, 17, 9, "odd") +
-                           record("pic.bmp", 29, 21, 8, 8, "corner") +
-                           record("pic.bmp", 30, 0, 8, 8, "outside_x") +
-                           record("pic.bmp", 0, 22, 8, 8, "outside_y") + record("pic.bmp", 0, 0, 0, 0, "empty");
+            job.job_list =
+                job_record("pic.bmp", 0, 0, 32, 24, "whole") + job_record("pic.bmp", 3, 5, 17, 9, "odd") +
+                job_record("pic.bmp", 29, 21, 8, 8, "corner") + job_record("pic.bmp", 30, 0, 8, 8, "outside_x") +
+                job_record("pic.bmp", 0, 22, 8, 8, "outside_y") + job_record("pic.bmp", 0, 0, 0, 0, "empty");
             jobs.push_back(job);
         }
     }
@@ -164,32 +161,32 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
     };
     one("a palette of 3 entries at depth 8",
         {"p.bmp", random_picture(16, 16, 2, random), 8, false, testkit::random_colours(3, random), 0},
-        record("p.bmp", 0, 0, 16, 16, "short"));
+        job_record("p.bmp", 0, 0, 16, 16, "short"));
     one("a palette of 1 entry, indices past it",
         {"p.bmp", random_picture(16, 8, 9, random), 8, true, testkit::random_colours(1, random), 0},
-        record("p.bmp", 0, 0, 16, 8, "one"));
+        job_record("p.bmp", 0, 0, 16, 8, "one"));
     one("a palette of 256 entries at depth 2: four used",
         {"p.bmp", random_picture(24, 8, 3, random), 2, false, testkit::random_colours(256, random), 0},
-        record("p.bmp", 0, 0, 24, 8, "long"));
+        job_record("p.bmp", 0, 0, 24, 8, "long"));
     one("16 entries at depth 1",
         {"p.bmp", random_picture(8, 16, 1, random), 1, true, testkit::random_colours(16, random), 0},
-        record("p.bmp", 0, 0, 8, 16, "two"));
+        job_record("p.bmp", 0, 0, 8, 16, "two"));
     one("indices above 15 at depth 8",
         {"p.bmp", random_picture(24, 24, 255, random), 8, false, testkit::random_colours(256, random), 0},
-        record("p.bmp", 0, 0, 24, 24, "high") + record("p.bmp", 8, 8, 16, 16, "high2"));
+        job_record("p.bmp", 0, 0, 24, 24, "high") + job_record("p.bmp", 8, 8, 16, 16, "high2"));
     one("odd sizes, rectangles reaching whole cells into the picture",
         {"p.bmp", tiled_picture(41, 35, 15, random), 4, true, testkit::random_colours(16, random), 9},
-        record("p.bmp", 1, 2, 3, 4, "tiny") + record("p.bmp", 33, 27, 1, 1, "last") +
-            record("p.bmp", 34, 0, 1, 1, "past") + record("p.bmp", -1, 0, 8, 8, "negative") +
-            record("p.bmp", 0, 0, -8, 8, "negative_width"));
+        job_record("p.bmp", 1, 2, 3, 4, "tiny") + job_record("p.bmp", 33, 27, 1, 1, "last") +
+            job_record("p.bmp", 34, 0, 1, 1, "past") + job_record("p.bmp", -1, 0, 8, 8, "negative") +
+            job_record("p.bmp", 0, 0, -8, 8, "negative_width"));
     one("binary records",
         {"p.bmp", tiled_picture(32, 32, 15, random), 4, false, testkit::random_colours(16, random), 0},
-        record("p.bmp", 0, 0, 16, 16, "first.bin") + record("p.bmp", 16, 16, 16, 16, "plain") +
-            record("p.bmp", 8, 8, 16, 16, "second.bin") + record("p.bmp", 40, 0, 8, 8, "outside.bin"),
+        job_record("p.bmp", 0, 0, 16, 16, "first.bin") + job_record("p.bmp", 16, 16, 16, 16, "plain") +
+            job_record("p.bmp", 8, 8, 16, 16, "second.bin") + job_record("p.bmp", 40, 0, 8, 8, "outside.bin"),
         {"first.bin", "second.bin", "outside.bin"});
     one("the same picture under a .png name",
         {"tiles.png", tiled_picture(16, 16, 15, random), 8, false, testkit::random_colours(16, random), 0},
-        record("tiles.png", 0, 0, 16, 16, "named"));
+        job_record("tiles.png", 0, 0, 16, 16, "named"));
     {
         TwinJob job;
         job.what = "two pictures, records alternating";
@@ -197,8 +194,8 @@ TEST(PngTwins, ChosenCasesGiveTheSameRun) {
                          0},
                         {"b.bmp", tiled_picture(16, 24, 3, random), 2, true, testkit::random_colours(4, random),
                          5}};
-        job.job_list = record("a.bmp", 0, 0, 24, 16, "a1") + record("b.bmp", 0, 0, 16, 24, "b1") +
-                       record("a.bmp", 8, 0, 16, 16, "a2.bin") + record("b.bmp", 0, 8, 16, 16, "b2");
+        job.job_list = job_record("a.bmp", 0, 0, 24, 16, "a1") + job_record("b.bmp", 0, 0, 16, 24, "b1") +
+                       job_record("a.bmp", 8, 0, 16, 16, "a2.bin") + job_record("b.bmp", 0, 8, 16, 16, "b2");
         job.binary_names = {"a2.bin"};
         jobs.push_back(job);
     }
@@ -243,8 +240,7 @@ TEST(PngTwins, RandomTwinsGiveTheSameRun) {
             if (drawn.binary) {
                 job.binary_names.push_back(drawn.name);
             }
-            job.job_list +=
-                testkit::job_record(twin.file_name, drawn.x, drawn.y, drawn.width, drawn.height, drawn.name);
+            job.job_list += job_record(twin.file_name, drawn.x, drawn.y, drawn.width, drawn.height, drawn.name);
             inside_records += drawn.cells_inside;
         }
         expect_twins(job);
