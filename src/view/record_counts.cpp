@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
@@ -17,7 +17,7 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
         RecordCounts counts;
         std::uint32_t highest = highest_before;
         for (MapWord word : record.map) {
-            std::uint32_t index = word & tileconv::format::kIndexMask;
+            auto index = static_cast<std::uint32_t>(tileconv::pattern::index_of(word));
             ++counts.cells;
             if (index == 0) {
                 ++counts.blank;
@@ -28,17 +28,17 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
                 highest = std::max(highest, index);
                 continue;  // the cell that added the pattern
             }
-            switch (word & tileconv::format::kFlagMask) {
-                case 0:
+            switch (tileconv::pattern::orientation_of(word)) {
+                case tileconv::pattern::Orientation::kAsIs:
                     ++counts.as_is;
                     break;
-                case tileconv::format::kMirrorLeftRight:
+                case tileconv::pattern::Orientation::kLeftRight:
                     ++counts.left_right;
                     break;
-                case tileconv::format::kMirrorTopBottom:
+                case tileconv::pattern::Orientation::kTopBottom:
                     ++counts.top_bottom;
                     break;
-                default:
+                case tileconv::pattern::Orientation::kTurned:
                     ++counts.turned;
                     break;
             }
@@ -54,7 +54,7 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
     std::vector<std::size_t> user(document.patterns.size(), kUnused);
     for (std::size_t r = 0; r < document.records.size(); ++r) {
         for (MapWord word : document.records[r].map) {
-            std::size_t index = word & tileconv::format::kIndexMask;
+            auto index = static_cast<std::size_t>(tileconv::pattern::index_of(word));
             if (index < user.size()) {
                 std::size_t& first = user[index];
                 first = first == kUnused || first == r ? r : kShared;
