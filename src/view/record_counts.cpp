@@ -15,6 +15,10 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
     std::vector<bool> met(document.patterns.size(), false);
     for (const ViewRecord& record : document.records) {
         RecordCounts counts;
+        // The count of each orientation, in the order of pattern::Orientation.
+        std::int64_t* const by_orientation[tileconv::pattern::kOrientations] = {&counts.as_is, &counts.left_right,
+                                                                                &counts.top_bottom,
+                                                                                &counts.turned};
         std::uint32_t highest = highest_before;
         for (MapWord word : record.map) {
             auto index = static_cast<std::uint32_t>(tileconv::pattern::index_of(word));
@@ -28,20 +32,7 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
                 highest = std::max(highest, index);
                 continue;  // the cell that added the pattern
             }
-            switch (tileconv::pattern::orientation_of(word)) {
-                case tileconv::pattern::Orientation::kAsIs:
-                    ++counts.as_is;
-                    break;
-                case tileconv::pattern::Orientation::kLeftRight:
-                    ++counts.left_right;
-                    break;
-                case tileconv::pattern::Orientation::kTopBottom:
-                    ++counts.top_bottom;
-                    break;
-                case tileconv::pattern::Orientation::kTurned:
-                    ++counts.turned;
-                    break;
-            }
+            ++*by_orientation[static_cast<std::size_t>(tileconv::pattern::orientation_of(word))];
         }
         counts.added = highest - highest_before;
         highest_before = highest;
