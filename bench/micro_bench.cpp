@@ -13,7 +13,7 @@
 #include "output/out_stream.h"
 #include "output/source_text.h"
 #include "pool/pattern_pool.h"
-#include "pool_lookups.h"
+#include "pool/pool_kit.h"
 #include "tileconv/format.h"
 #include "tileconv/pattern.h"
 
@@ -35,20 +35,24 @@ std::vector<Pattern> random_cells(std::size_t count, std::uint32_t seed) {
     return cells;
 }
 
+// The lookup a benchmark times: the index, or the reference scan.
+enum class LookUp { kIndex, kScan };
+
+PatternPool empty_pool(LookUp look_up) {
+    return look_up == LookUp::kScan ? tileconv::reference_pool() : tileconv::indexed_pool();
+}
+
 // Looks up cells already stored, spread over the whole pool, so every lookup
 // finds its pattern; the pool has range(0) patterns besides the blank one.
-using LookUpFunction = std::int32_t (*)(PatternPool&, const Pattern&);
-
-PatternPool pool_of(const std::vector<Pattern>& cells, LookUpFunction look_up) {
-    PatternPool pool = tileconv::pool_init();
+PatternPool pool_of(const std::vector<Pattern>& cells, LookUp look_up) {
+    PatternPool pool = empty_pool(look_up);
     for (const Pattern& cell : cells) {
-        look_up(pool, cell);
+        tileconv::word_of(pool, cell);
     }
     return pool;
 }
 
 // Times lookups of `cells` in a fixed random order.
-template <LookUpFunction LookUp>
 void time_lookups(benchmark::State& state, PatternPool& pool, const std::vector<Pattern>& cells) {
     std::mt19937 random(2);
     std::vector<std::size_t> order(4096);
@@ -57,25 +61,25 @@ void time_lookups(benchmark::State& state, PatternPool& pool, const std::vector<
     }
     std::size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(LookUp(pool, cells[order[next]]));
+        benchmark::DoNotOptimize(tileconv::word_of(pool, cells[order[next]]));
         next = (next + 1) % order.size();
     }
     state.SetItemsProcessed(state.iterations());
 }
 
-template <LookUpFunction LookUp>
+template <LookUp kLookUp>
 void BM_LookUpStoredCell(benchmark::State& state) {
     std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
-    PatternPool pool = pool_of(cells, LookUp);
-    time_lookups<LookUp>(state, pool, cells);
+    PatternPool pool = pool_of(cells, kLookUp);
+    time_lookups(state, pool, cells);
 }
-BENCHMARK_TEMPLATE(BM_LookUpStoredCell, tileconv::find_or_add_pattern)->Arg(100)->Arg(2000)->Arg(16000);
-BENCHMARK_TEMPLATE(BM_LookUpStoredCell, tileconv::find_or_add_pattern_scan)->Arg(100)->Arg(2000)->Arg(16000);
+BENCHMARK_TEMPLATE(BM_LookUpStoredCell, LookUp::kIndex)->Arg(100)->Arg(2000)->Arg(16000);
+BENCHMARK_TEMPLATE(BM_LookUpStoredCell, LookUp::kScan)->Arg(100)->Arg(2000)->Arg(16000);
 
 // The same lookups in runs of 256 cells, as record conversion makes them.
 void BM_LookUpRunsOfStoredCells(benchmark::State& state) {
     std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
-    PatternPool pool = pool_of(cells, tileconv::find_or_add_pattern);
+    PatternPool pool = pool_of(cells, LookUp::kIndex);
     std::mt19937 random(2);
     std::vector<Pattern> run(256);
     std::vector<std::int32_t> words(run.size());
@@ -85,7 +89,8 @@ void BM_LookUpRunsOfStoredCells(benchmark::State& state) {
             cell = cells[random() % cells.size()];
         }
         state.ResumeTiming();
-        benchmark::DoNotOptimize(tileconv::find_or_add_patterns(pool, run.data(), run.size(), words.data()));
+        std::size_t looked_up = 0;
+        benchmark::DoNotOptimize(tileconv::pool_look_up(pool, run.data(), run.size(), words.data(), looked_up));
     }
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(run.size()));
 }
@@ -93,32 +98,32 @@ BENCHMARK(BM_LookUpRunsOfStoredCells)->Arg(100)->Arg(2000)->Arg(16000);
 
 // Looks up the 180-degree turns of cells already stored: the last of the
 // four tests is the one that holds.
-template <LookUpFunction LookUp>
+template <LookUp kLookUp>
 void BM_LookUpTurnedCell(benchmark::State& state) {
     std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 1);
-    PatternPool pool = pool_of(cells, LookUp);
+    PatternPool pool = pool_of(cells, kLookUp);
     for (Pattern& cell : cells) {
         cell = tileconv::pattern::turned(cell, tileconv::pattern::Orientation::kTurned);
     }
-    time_lookups<LookUp>(state, pool, cells);
+    time_lookups(state, pool, cells);
 }
-BENCHMARK_TEMPLATE(BM_LookUpTurnedCell, tileconv::find_or_add_pattern)->Arg(2000)->Arg(16000);
-BENCHMARK_TEMPLATE(BM_LookUpTurnedCell, tileconv::find_or_add_pattern_scan)->Arg(2000);
+BENCHMARK_TEMPLATE(BM_LookUpTurnedCell, LookUp::kIndex)->Arg(2000)->Arg(16000);
+BENCHMARK_TEMPLATE(BM_LookUpTurnedCell, LookUp::kScan)->Arg(2000);
 
 // Fills a fresh pool with range(0) new cells: the cost of building a pool.
-template <std::int32_t (*LookUp)(PatternPool&, const Pattern&)>
+template <LookUp kLookUp>
 void BM_FillPool(benchmark::State& state) {
     std::vector<Pattern> cells = random_cells(static_cast<std::size_t>(state.range(0)), 3);
     for (auto _ : state) {
-        PatternPool pool = tileconv::pool_init();
+        PatternPool pool = empty_pool(kLookUp);
         for (const Pattern& cell : cells) {
-            benchmark::DoNotOptimize(LookUp(pool, cell));
+            benchmark::DoNotOptimize(tileconv::word_of(pool, cell));
         }
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK_TEMPLATE(BM_FillPool, tileconv::find_or_add_pattern)->Arg(2000)->Arg(16000);
-BENCHMARK_TEMPLATE(BM_FillPool, tileconv::find_or_add_pattern_scan)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_FillPool, LookUp::kIndex)->Arg(2000)->Arg(16000);
+BENCHMARK_TEMPLATE(BM_FillPool, LookUp::kScan)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 // Encodes the cells of a 512 x 64 picture of indices 0-15, row by row.
 void BM_EncodeCells(benchmark::State& state) {
@@ -174,7 +179,7 @@ BENCHMARK(BM_WriteMapWords);
 void BM_WritePatternBlock(benchmark::State& state) {
     PatternPool pool = tileconv::pool_init();
     for (const Pattern& cell : random_cells(tileconv::format::kMaxPatterns - 1, 4)) {
-        tileconv::find_or_add_pattern(pool, cell);
+        tileconv::word_of(pool, cell);
     }
     tileconv::OutStream out;
     if (tileconv::out_open(out, "/dev/null", tileconv::StreamMode::kText) != tileconv::Reason::kNone) {

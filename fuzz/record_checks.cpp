@@ -3,7 +3,7 @@
 #include "convert/convert.h"
 #include "output/outputs.h"
 #include "pool/pattern_pool.h"
-#include "pool_lookups.h"
+#include "pool/pool_kit.h"
 #include "tileconv/format.h"
 
 namespace tileconv::fuzz {

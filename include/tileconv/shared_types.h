@@ -7,10 +7,9 @@
 
 namespace tileconv {
 
-// One 8x8 cell at 4 bits per pixel. Words 2r and 2r+1 hold row r (0 = top),
-// pixels 0-3 and 4-7. Stored little-endian a row is four bytes, the left pixel
-// of each pair in the high nibble: the low byte holds pixels 0 and 1, the high
-// byte pixels 2 and 3.
+// One 8x8 cell at 4 bits per pixel, sixteen words, two a row; where each
+// pixel lies is tileconv/pattern.h's to say (pattern::word_of_pixel,
+// pattern::shift_of_pixel).
 using Pattern = std::array<std::uint16_t, 16>;
 
 // Bits 0-13 pattern index, bit 14 left-right mirror, bit 15 top-bottom mirror

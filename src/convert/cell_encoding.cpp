@@ -2,6 +2,8 @@
 // and the choice of way for a run.
 #include "cell_encoding.h"
 
+#include "tileconv/pattern.h"
+
 #include <cstring>
 #if defined(TILECONV_SSE2_CODE)
 #include <emmintrin.h>
@@ -22,6 +24,13 @@ bool has_index_above_15(const std::uint8_t* const (&rows)[8]) {
     return (any & 0xF0F0F0F0F0F0F0F0u) != 0;
 }
 
+// Where the byte-by-byte packing puts pixel i of a half row: the four
+// indices four bits apart, the leftmost highest, then the word's two bytes
+// swapped. It must be the place tileconv/pattern.h gives each pixel.
+constexpr int packed_shift(int i) { return (12 - 4 * i + 8) % 16; }
+static_assert(packed_shift(0) == pattern::shift_of_pixel(0) && packed_shift(1) == pattern::shift_of_pixel(1) &&
+              packed_shift(2) == pattern::shift_of_pixel(2) && packed_shift(3) == pattern::shift_of_pixel(3));
+
 }  // namespace
 
 Pattern encode_cell_bytewise(const std::uint8_t* const (&rows)[8]) {
@@ -33,7 +42,8 @@ Pattern encode_cell_bytewise(const std::uint8_t* const (&rows)[8]) {
             for (int i = 0; i < 4; ++i) {
                 v = (v << 4) | row[4 * h + i];
             }
-            cell[2 * r + h] = static_cast<std::uint16_t>(((v & 0xFF) << 8) | ((v >> 8) & 0xFF));
+            cell[static_cast<std::size_t>(pattern::word_of_pixel(4 * h, r))] =
+                static_cast<std::uint16_t>(((v & 0xFF) << 8) | ((v >> 8) & 0xFF));
         }
     }
     return cell;

@@ -90,7 +90,7 @@ void write_number(std::int64_t value) {
 // Written piece by piece, with no memory of its own: the message that memory
 // ran out must still reach the user. A file name is the job list's bytes;
 // the rest is the message's text.
-void write_message(Reason reason, std::string_view file_name, const PixelNumbers* numbers) {
+void write_message(Reason reason, std::string_view file_name, const IndexAbove15* pixel) {
     const MessageText& message = message_text(reason);
     bool utf8 = message_encoding == MessageEncoding::kUtf8;
     if (message.layout != MessageLayout::kAlone) {
@@ -100,13 +100,13 @@ void write_message(Reason reason, std::string_view file_name, const PixelNumbers
         write_text(" ");
     }
     write_text(utf8 ? message.utf8 : message.shift_jis);
-    if (message.layout == MessageLayout::kPixel && numbers != nullptr) {
+    if (message.layout == MessageLayout::kPixel && pixel != nullptr) {
         write_text(" ");
-        write_number(numbers->index);
+        write_number(pixel->index);
         write_text(" (");
-        write_number(numbers->x);
+        write_number(pixel->x);
         write_text(", ");
-        write_number(numbers->y);
+        write_number(pixel->y);
         write_text(") ");
         write_text(utf8 ? message.utf8_after : message.shift_jis_after);
     }
@@ -117,8 +117,8 @@ void write_message(Reason reason, std::string_view file_name, const PixelNumbers
 
 void report(Reason reason, std::string_view file_name) { write_message(reason, file_name, nullptr); }
 
-void report(Reason reason, std::string_view file_name, const PixelNumbers& numbers) {
-    write_message(reason, file_name, &numbers);
+void report(Reason reason, std::string_view file_name, const IndexAbove15& pixel) {
+    write_message(reason, file_name, &pixel);
 }
 
 }  // namespace tileconv

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "convert/convert.h"
 #include "tileconv/reason.h"
 
 namespace tileconv {
@@ -39,14 +40,6 @@ struct MessageText {
     std::string_view shift_jis_after = {};
 };
 
-// The numbers a message laid out as kPixel gives: a colour index and the
-// pixel's place in the picture.
-struct PixelNumbers {
-    std::int64_t index = 0;
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-};
-
 // Shift_JIS bytes for pipes, files and terminals of other character sets;
 // UTF-8 for a terminal whose locale says UTF-8.
 enum class MessageEncoding { kShiftJis, kUtf8 };
@@ -66,7 +59,8 @@ const MessageText& message_text(Reason reason);
 // name, and one LF to standard output, flushed at once.
 void report(Reason reason, std::string_view file_name);
 
-// The same for a message laid out as kPixel, with its numbers in decimal.
-void report(Reason reason, std::string_view file_name, const PixelNumbers& numbers);
+// The same for a message laid out as kPixel, with the pixel's colour index
+// and place in the picture in decimal.
+void report(Reason reason, std::string_view file_name, const IndexAbove15& pixel);
 
 }  // namespace tileconv

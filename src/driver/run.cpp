@@ -60,7 +60,7 @@ Reason switch_binary_stream(RunContext& context) {
     BinaryStream& binary = context.outputs.binary;
     const std::string& name = context.record.name;
     if (binary_stream_is_open_on(binary, name)) {
-        binary.binary_on = 1;
+        binary.binary_on = kBinaryOn;
         return Reason::kNone;
     }
     if (Reason closed = close_binary_stream(binary); closed != Reason::kNone) {
@@ -115,8 +115,7 @@ RecordOutcome process_record(RunContext& context) {
         // Only a record whose blocks are whole is told of: the output stands
         // as the encoding gives it, the message says why it looks wrong.
         if (above_15.found) {
-            report(Reason::kIndexAbove15, record.bitmap_name,
-                   PixelNumbers{above_15.index, above_15.x, above_15.y});
+            report(Reason::kIndexAbove15, record.bitmap_name, above_15);
         }
         return RecordOutcome::kContinue;
     }

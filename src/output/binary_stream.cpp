@@ -9,7 +9,7 @@ bool binary_stream_is_open_on(const BinaryStream& stream, const std::string& nam
 }
 
 Reason open_binary_stream(BinaryStream& stream, const std::string& name) {
-    stream.binary_on = 1;
+    stream.binary_on = kBinaryOn;
     return out_open(stream.out, name, StreamMode::kBinary);
 }
 

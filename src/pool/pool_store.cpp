@@ -70,15 +70,15 @@ void store_open(PoolStore& store) {
     store.count = 1;
 }
 
-bool pool_append(PoolStore& store, const Pattern& cell) {
+Reason pool_append(PoolStore& store, const Pattern& cell) {
     if (store.count >= format::kMaxPatterns) {
-        return false;
+        return Reason::kTooManyPatterns;
     }
     if (store.count == store.capacity) {
         move_to_large_memory(store);
     }
     store.patterns[store.count++] = cell;
-    return true;
+    return Reason::kNone;
 }
 
 void PoolStoreRelease::operator()(PoolStore* store) const noexcept {

@@ -1,5 +1,5 @@
 // Inside the pattern pool: the table of patterns, the memory it lives in, and
-// the room kept there for the hash index over it (pool_index.h). Only the
+// the room kept there for the hash index over it (pattern_pool.cpp). Only the
 // pool's own files include this.
 #pragma once
 
@@ -8,6 +8,7 @@
 
 #include "pool/pattern_pool.h"
 #include "tileconv/format.h"
+#include "tileconv/reason.h"
 
 namespace tileconv {
 
@@ -37,6 +38,11 @@ struct PoolStore {
     std::size_t slot_count = 0;
     std::size_t used_slots = 0;
     std::int32_t indexed = 0;
+    // On, lookups go through the reference scan (reference_scan.h), one cell
+    // at a time, and leave the index behind; it catches up when the switch is
+    // off again. Set by pool_init for a TILECONV_REFERENCE_POOL build, and by
+    // the tests that hold the index against the scan.
+    bool reference_scan = false;
     // Where the memory came from (pool_store.cpp).
     void* small_memory = nullptr;
     std::size_t small_bytes = 0;
@@ -61,10 +67,10 @@ static_assert((kLargeSlots & (kLargeSlots - 1)) == 0 && (kSmallSlots & (kSmallSl
 // memory for it.
 void store_open(PoolStore& store);
 
-// Appends the cell as pattern number `count`; false when the pool is full.
-// It is not indexed: when the pool moves to its large block, nothing is, and
-// the large block's slots are empty (the index catches up before its next
-// lookup, pool_index.h).
-bool pool_append(PoolStore& store, const Pattern& cell);
+// Appends the cell as pattern number `count`; kTooManyPatterns when the pool
+// is full. It is not indexed: when the pool moves to its large block, nothing
+// is, and the large block's slots are empty (the index catches up before its
+// next lookup, pattern_pool.cpp).
+Reason pool_append(PoolStore& store, const Pattern& cell);
 
 }  // namespace tileconv

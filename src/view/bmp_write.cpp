@@ -39,9 +39,7 @@ struct BmpWriter {
 Failure bmp_open(BmpWriter& bmp, const std::string& path, std::int64_t width, std::int64_t height,
                  const std::array<ColourWord, 16>& colours) {
     if (!bmp_size_fits(width, height)) {
-        return failure(Problem::kTooLarge, path,
-                       "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                           " pixels does not fit a BMP file");
+        return too_large(path, width, height, "BMP");
     }
     if (Failure opened = open_output_file(bmp.file, path); opened.failed()) {
         return opened;

@@ -43,4 +43,16 @@ inline Failure system_failure(Problem problem, std::string file, int error_numbe
     return failure(problem, std::move(file), std::strerror(error_number));
 }
 
+// The words for a picture too large for its file, of the kind "BMP" or
+// "PNG": the writers' for a size that does not fit the file's fields, and the
+// run's for a record found too large before any file is written.
+inline Failure too_large(std::string file, std::int64_t width, std::int64_t height, const std::string& kind) {
+    return failure(Problem::kTooLarge, std::move(file),
+                   "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                       " pixels does not fit a " + kind + " file");
+}
+inline std::string too_large_to_draw(const std::string& label, const std::string& kind) {
+    return label + " is too large to draw as one " + kind + " file";
+}
+
 }  // namespace tileview

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
@@ -376,7 +377,7 @@ int check_map_indices(const ViewDocument& document, Failure& error) {
     std::size_t count = document.patterns.size();
     for (const ViewRecord& record : document.records) {
         for (std::size_t i = 0; i < record.map.size(); ++i) {
-            std::size_t index = record.map[i] & tileconv::format::kIndexMask;
+            auto index = static_cast<std::size_t>(tileconv::pattern::index_of(record.map[i]));
             if (index >= count) {
                 std::int64_t row = static_cast<std::int64_t>(i) / record.columns;
                 std::int64_t column = static_cast<std::int64_t>(i) % record.columns;

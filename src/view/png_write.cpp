@@ -69,18 +69,12 @@ int encode_indexed_png(PngSink& sink, std::int64_t width, std::int64_t height,
     return status == SPNG_EOI ? 0 : status;
 }
 
-Failure too_large(const std::string& name, std::int64_t width, std::int64_t height) {
-    return failure(Problem::kTooLarge, name,
-                   "a picture of " + std::to_string(width) + " x " + std::to_string(height) +
-                       " pixels does not fit a PNG file");
-}
-
 // A file that could not be finished is removed: a cut-off picture would only
 // mislead.
 Failure write_indexed_png(const std::string& path, std::int64_t width, std::int64_t height,
                           const std::array<ColourWord, 16>& colours, RowDrawer draw_row, const void* source) {
     if (!png_size_fits(width, height)) {
-        return too_large(path, width, height);
+        return too_large(path, width, height, "PNG");
     }
     OutputFile file;
     if (Failure opened = open_output_file(file, path); opened.failed()) {
@@ -104,7 +98,7 @@ Failure indexed_png_bytes(const std::string& name, std::int64_t width, std::int6
                           std::string& bytes) {
     bytes.clear();
     if (!png_size_fits(width, height)) {
-        return too_large(name, width, height);
+        return too_large(name, width, height, "PNG");
     }
     PngSink sink{nullptr, &bytes};
     int status = encode_indexed_png(sink, width, height, colours, draw_row, source);

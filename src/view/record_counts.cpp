@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
@@ -15,9 +15,13 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
     std::vector<bool> met(document.patterns.size(), false);
     for (const ViewRecord& record : document.records) {
         RecordCounts counts;
+        // The count of each orientation, in the order of pattern::Orientation.
+        std::int64_t* const by_orientation[tileconv::pattern::kOrientations] = {&counts.as_is, &counts.left_right,
+                                                                                &counts.top_bottom,
+                                                                                &counts.turned};
         std::uint32_t highest = highest_before;
         for (MapWord word : record.map) {
-            std::uint32_t index = word & tileconv::format::kIndexMask;
+            auto index = static_cast<std::uint32_t>(tileconv::pattern::index_of(word));
             ++counts.cells;
             if (index == 0) {
                 ++counts.blank;
@@ -28,20 +32,7 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
                 highest = std::max(highest, index);
                 continue;  // the cell that added the pattern
             }
-            switch (word & tileconv::format::kFlagMask) {
-                case 0:
-                    ++counts.as_is;
-                    break;
-                case tileconv::format::kMirrorLeftRight:
-                    ++counts.left_right;
-                    break;
-                case tileconv::format::kMirrorTopBottom:
-                    ++counts.top_bottom;
-                    break;
-                default:
-                    ++counts.turned;
-                    break;
-            }
+            ++*by_orientation[static_cast<std::size_t>(tileconv::pattern::orientation_of(word))];
         }
         counts.added = highest - highest_before;
         highest_before = highest;
@@ -54,7 +45,7 @@ std::vector<RecordCounts> count_records(const ViewDocument& document) {
     std::vector<std::size_t> user(document.patterns.size(), kUnused);
     for (std::size_t r = 0; r < document.records.size(); ++r) {
         for (MapWord word : document.records[r].map) {
-            std::size_t index = word & tileconv::format::kIndexMask;
+            auto index = static_cast<std::size_t>(tileconv::pattern::index_of(word));
             if (index < user.size()) {
                 std::size_t& first = user[index];
                 first = first == kUnused || first == r ? r : kShared;

@@ -6,19 +6,22 @@
 
 #include "similar_blocks.h"
 #include "tileconv/pattern.h"
+#include "tileconv/pattern_lanes.h"
 
 namespace tileview {
 
 namespace {
 
 namespace pattern = tileconv::pattern;
+using tileconv::Lanes;
+using tileconv::to_lanes;
 
 // K + 1 disjoint blocks covering the pattern: block j holds every pixel q
 // = 8y + x with q mod (K + 1) = j, spread over the whole cell, so that a
 // block is seldom all background where many patterns are.
 struct Blocks {
     int count = 0;
-    std::array<Pixels, kMostSimilarPixels + 1> masks{};
+    std::array<Lanes, kMostSimilarPixels + 1> masks{};
 };
 
 Blocks blocks_for(int most_pixels) {
@@ -26,8 +29,10 @@ Blocks blocks_for(int most_pixels) {
     blocks.count = most_pixels + 1;
     for (int j = 0; j < blocks.count; ++j) {
         for (int q = j; q < 64; q += blocks.count) {
-            blocks.masks[static_cast<std::size_t>(j)][static_cast<std::size_t>(q / 16)] |= 0xFull
-                                                                                           << (4 * (q % 16));
+            int x = q % pattern::kSide;
+            int y = q / pattern::kSide;
+            blocks.masks[static_cast<std::size_t>(j)][tileconv::lanes::lane_of_pixel(y)] |=
+                0xFull << tileconv::lanes::lane_shift(x, y);
         }
     }
     return blocks;
@@ -43,7 +48,7 @@ std::uint64_t mix(std::uint64_t h) {
 
 // A hash of the pixels under one block's mask. Patterns whose keys collide
 // are compared and found apart, so a collision costs time, never a pair.
-std::uint64_t block_key(const Pixels& pixels, const Pixels& mask) {
+std::uint64_t block_key(const Lanes& pixels, const Lanes& mask) {
     std::uint64_t h = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         h = mix(h + (pixels[i] & mask[i]) + i);
@@ -112,9 +117,9 @@ bool pair_order(const SimilarPair& x, const SimilarPair& y) {
 std::vector<SimilarPair> similar_pairs(const std::vector<Pattern>& patterns, int most_pixels) {
     most_pixels = std::clamp(most_pixels, 1, kMostSimilarPixels);
     const std::size_t n = patterns.size();
-    std::vector<Pixels> pixels(n);
+    std::vector<Lanes> pixels(n);
     for (std::size_t p = 0; p < n; ++p) {
-        pixels[p] = pixels_of(patterns[p]);
+        pixels[p] = to_lanes(patterns[p]);
     }
 
     const Blocks blocks = blocks_for(most_pixels);
@@ -141,10 +146,10 @@ std::vector<SimilarPair> similar_pairs(const std::vector<Pattern>& patterns, int
     // Pairs by their pixels; each list comes out sorted by a, then b.
     std::vector<std::vector<SimilarPair>> by_pixels(static_cast<std::size_t>(most_pixels) + 1);
     for (std::size_t a = 0; a < n; ++a) {
-        std::array<Pixels, pattern::kOrientations> turns{};
+        std::array<Lanes, pattern::kOrientations> turns{};
         for (int o = 0; o < pattern::kOrientations; ++o) {
             const auto orientation = static_cast<Orientation>(o);
-            const Pixels& turn = turns[static_cast<std::size_t>(o)] = oriented(pixels[a], orientation);
+            const Lanes& turn = turns[static_cast<std::size_t>(o)] = tileconv::orientation(pixels[a], orientation);
             // A symmetric a looks the same under an earlier orientation,
             // which wins the tie anyway.
             if (std::find(turns.begin(), turns.begin() + o, turn) != turns.begin() + o) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "tileconv/format.h"
+#include "tileconv/pattern.h"
 
 namespace tileview {
 
@@ -81,7 +81,7 @@ std::vector<std::vector<PatternUse>> pattern_uses(const ViewDocument& document, 
     for (std::size_t r = 0; r < document.records.size(); ++r) {
         const std::vector<MapWord>& map = document.records[r].map;
         for (std::size_t cell = 0; cell < map.size(); ++cell) {
-            std::size_t pattern = map[cell] & tileconv::format::kIndexMask;
+            auto pattern = static_cast<std::size_t>(tileconv::pattern::index_of(map[cell]));
             if (pattern >= wanted.size() || !wanted[pattern]) {
                 continue;
             }

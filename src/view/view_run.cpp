@@ -33,8 +33,7 @@ Failure check_sizes(const ViewDocument& document, const ViewOptions& options) {
         bool fits = options.png ? png_size_fits(width, height) : bmp_size_fits(width, height);
         if (record.rows > 0 && record.columns > 0 && !fits) {
             return {Problem::kMalformed, options.input, record.line,
-                    record_label(record) + " is too large to draw as one " + (options.png ? "PNG" : "BMP") +
-                        " file"};
+                    too_large_to_draw(record_label(record), options.png ? "PNG" : "BMP")};
         }
     }
     return {};

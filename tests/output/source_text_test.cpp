@@ -6,7 +6,7 @@
 #include "output/source_text.h"
 #include "out_buffer.h"
 #include "pool/pattern_pool.h"
-#include "pool_lookups.h"
+#include "pool/pool_kit.h"
 #include "value_text.h"
 #include "testkit/run_tool.h"
 

@@ -9,7 +9,7 @@
 
 #include "convert/convert.h"
 #include "picture/intake.h"
-#include "pool_lookups.h"
+#include "pool/pool_kit.h"
 #include "reader.h"
 #include "testkit/bmp_writer.h"
 #include "testkit/png_writer.h"

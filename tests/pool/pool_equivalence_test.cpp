@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <vector>
 
 #include "pool/pattern_pool.h"
-#include "pool_lookups.h"
+#include "pool/pool_kit.h"
 #include "tileconv/format.h"
 
 namespace tileconv {
@@ -134,13 +136,22 @@ struct CellSource {
 // Feeds the same cell to both pools; true when the answers agree.
 ::testing::AssertionResult same_answer(PatternPool& indexed, PatternPool& reference, const Pattern& cell,
                                        std::size_t step) {
-    std::int32_t got = find_or_add_pattern(indexed, cell);
-    std::int32_t want = find_or_add_pattern_scan(reference, cell);
+    std::optional<std::int32_t> got = word_of(indexed, cell);
+    std::optional<std::int32_t> want = word_of(reference, cell);
     if (got == want) {
         return ::testing::AssertionSuccess();
     }
+    auto shown = [](std::optional<std::int32_t> word) {
+        std::ostringstream text;
+        if (word) {
+            text << "0x" << std::hex << *word;
+        } else {
+            text << "full";
+        }
+        return text.str();
+    };
     return ::testing::AssertionFailure()
-           << "cell " << step << std::hex << ": indexed 0x" << got << ", scan 0x" << want;
+           << "cell " << step << ": indexed " << shown(got) << ", scan " << shown(want);
 }
 
 void expect_same_pools(const PatternPool& indexed, const PatternPool& reference) {
@@ -156,8 +167,8 @@ void expect_same_pools(const PatternPool& indexed, const PatternPool& reference)
 // be told apart, and every orientation of each found, before and after the
 // pool moves to its large memory.
 TEST(PoolEquivalence, PatternsDifferingOnlyAtTheEndOfTheirLastRow) {
-    PatternPool indexed = pool_init();
-    PatternPool reference = pool_init();
+    PatternPool indexed = indexed_pool();
+    PatternPool reference = reference_pool();
     std::vector<Pattern> cells;
     for (int k = 1; k <= 3000; ++k) {
         Pattern cell{};
@@ -181,8 +192,8 @@ TEST(PoolEquivalence, RandomStreamsGiveTheScansWordsAndPool) {
     for (int stream = 0; stream < streams; ++stream) {
         SCOPED_TRACE(::testing::Message() << "stream " << stream);
         CellSource source{std::mt19937_64(1000 + stream), 2 + stream % 15, {}};
-        PatternPool indexed = pool_init();
-        PatternPool reference = pool_init();
+        PatternPool indexed = indexed_pool();
+        PatternPool reference = reference_pool();
         for (std::size_t step = 0; step < 1500; ++step) {
             ASSERT_TRUE(same_answer(indexed, reference, source.next(), step));
         }
@@ -195,8 +206,8 @@ TEST(PoolEquivalence, FillsToTheLimitAndRefusesPastItLikeTheScan) {
         GTEST_SKIP() << "the scan needs minutes to fill the pool in an unoptimized build";
     }
     CellSource source{std::mt19937_64(7), 16, {}};
-    PatternPool indexed = pool_init();
-    PatternPool reference = pool_init();
+    PatternPool indexed = indexed_pool();
+    PatternPool reference = reference_pool();
     std::size_t step = 0;
     // Dense random cells are new almost always; every fourth cell is a repeat
     // or mirrored copy, which must keep finding its pattern once the pool is full.
@@ -208,9 +219,9 @@ TEST(PoolEquivalence, FillsToTheLimitAndRefusesPastItLikeTheScan) {
     int refused = 0;
     for (int i = 0; i < 400; ++i) {
         Pattern cell = i % 2 == 0 ? source.fresh() : source.next();
-        std::int32_t want = find_or_add_pattern_scan(reference, cell);
-        refused += want == kPoolFull ? 1 : 0;
-        ASSERT_EQ(find_or_add_pattern(indexed, cell), want) << "past the limit, cell " << i;
+        std::optional<std::int32_t> want = word_of(reference, cell);
+        refused += want ? 0 : 1;
+        ASSERT_EQ(word_of(indexed, cell), want) << "past the limit, cell " << i;
     }
     EXPECT_GT(refused, 100);
     expect_same_pools(indexed, reference);
@@ -232,20 +243,22 @@ TEST(PoolEquivalence, RunsOfCellsGiveTheScansWordsAndStopWhereThePoolIsFull) {
         for (std::size_t i = 0; i < cells_in_stream; ++i) {
             cells.push_back(to_the_limit && i % 4 != 3 ? source.remember(source.fresh()) : source.next());
         }
-        PatternPool indexed = pool_init();
-        PatternPool reference = pool_init();
+        PatternPool indexed = indexed_pool();
+        PatternPool reference = reference_pool();
         std::vector<std::int32_t> words(cells.size());
         int stops = 0;
         for (std::size_t at = 0; at < cells.size();) {
             std::size_t run = std::min<std::size_t>(1 + source.random() % 300, cells.size() - at);
-            std::size_t done = find_or_add_patterns(indexed, cells.data() + at, run, words.data() + at);
+            std::size_t done = 0;
+            Reason looked_up = pool_look_up(indexed, cells.data() + at, run, words.data() + at, done);
             ASSERT_LE(done, run);
+            ASSERT_EQ(looked_up == Reason::kNone, done == run);
             for (std::size_t i = 0; i < done; ++i) {
-                ASSERT_EQ(words[at + i], find_or_add_pattern_scan(reference, cells[at + i])) << "cell " << at + i;
+                ASSERT_EQ(words[at + i], word_of(reference, cells[at + i])) << "cell " << at + i;
             }
             if (done < run) {
-                ASSERT_EQ(words[at + done], kPoolFull);
-                ASSERT_EQ(find_or_add_pattern_scan(reference, cells[at + done]), kPoolFull);
+                ASSERT_EQ(looked_up, Reason::kTooManyPatterns);
+                ASSERT_EQ(word_of(reference, cells[at + done]), std::nullopt);
                 ++stops;
                 ++done;  // the caller stops; the test goes on after the cell
             }
@@ -263,14 +276,15 @@ TEST(PoolEquivalence, RunsOfCellsGiveTheScansWordsAndStopWhereThePoolIsFull) {
 // indexed afresh by the next lookup and still answers like the scan.
 TEST(PoolEquivalence, APoolGrownByTheScanIsIndexedAfresh) {
     CellSource source{std::mt19937_64(99), 3, {}};
-    PatternPool indexed = pool_init();
-    PatternPool reference = pool_init();
+    PatternPool indexed = reference_pool();
+    PatternPool reference = reference_pool();
     for (int i = 0; i < 300; ++i) {
         Pattern cell = source.next();
         for (PatternPool* pool : {&indexed, &reference}) {
-            find_or_add_pattern_scan(*pool, cell);
+            word_of(*pool, cell);
         }
     }
+    use_reference_scan(indexed, false);
     for (std::size_t step = 0; step < 1500; ++step) {
         ASSERT_TRUE(same_answer(indexed, reference, source.next(), step));
     }

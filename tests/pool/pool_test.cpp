@@ -4,7 +4,7 @@
 
 #include "pool/pattern_pool.h"
 #include "pool_lanes.h"
-#include "pool_lookups.h"
+#include "pool/pool_kit.h"
 #include "tileconv/format.h"
 #include "tileconv/pattern.h"
 
@@ -56,13 +56,13 @@ TEST(PatternPool, StartsWithTheBlankPattern) {
     ASSERT_EQ(pool_count(pool), 1);
     EXPECT_EQ(pool_patterns(pool).size(), 1u);
     EXPECT_EQ(pool_patterns(pool)[0], Pattern{});
-    EXPECT_EQ(find_or_add_pattern(pool, Pattern{}), 0x0000);
+    EXPECT_EQ(word_of(pool, Pattern{}), 0x0000);
     EXPECT_EQ(pool_count(pool), 1);
 }
 
 TEST(PatternPool, MirroredCellsShareTheStoredPatternWithFlags) {
     PatternPool pool = pool_init();
-    EXPECT_EQ(find_or_add_pattern(pool, kPlain), 0x0001);
+    EXPECT_EQ(word_of(pool, kPlain), 0x0001);
     EXPECT_EQ(pool_count(pool), 2);
     struct Case {
         const char* what;
@@ -75,7 +75,7 @@ TEST(PatternPool, MirroredCellsShareTheStoredPatternWithFlags) {
         {"turned", kTurned, 0xC001},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(find_or_add_pattern(pool, c.cell), c.word) << c.what;
+        EXPECT_EQ(word_of(pool, c.cell), c.word) << c.what;
     }
     EXPECT_EQ(pool_count(pool), 2);
     EXPECT_EQ(pool_patterns(pool)[1], kPlain);
@@ -83,9 +83,9 @@ TEST(PatternPool, MirroredCellsShareTheStoredPatternWithFlags) {
 
 TEST(PatternPool, ANewPatternIsStoredAsTheCellItself) {
     PatternPool pool = pool_init();
-    EXPECT_EQ(find_or_add_pattern(pool, kTurned), 0x0001);
+    EXPECT_EQ(word_of(pool, kTurned), 0x0001);
     EXPECT_EQ(pool_patterns(pool)[1], kTurned);
-    EXPECT_EQ(find_or_add_pattern(pool, kPlain), 0xC001);
+    EXPECT_EQ(word_of(pool, kPlain), 0xC001);
 }
 
 TEST(PatternPool, TestOrderDecidesTheFlagsOfSymmetricPatterns) {
@@ -105,9 +105,9 @@ TEST(PatternPool, TestOrderDecidesTheFlagsOfSymmetricPatterns) {
     }
 
     PatternPool pool = pool_init();
-    EXPECT_EQ(find_or_add_pattern(pool, bar), 0x0001);
-    EXPECT_EQ(find_or_add_pattern(pool, band), 0x0002);
-    EXPECT_EQ(find_or_add_pattern(pool, frame), 0x0003);
+    EXPECT_EQ(word_of(pool, bar), 0x0001);
+    EXPECT_EQ(word_of(pool, band), 0x0002);
+    EXPECT_EQ(word_of(pool, frame), 0x0003);
 
     Pattern bar_top_bottom{};
     bar_top_bottom[8] = bar_top_bottom[9] = 0x1111;  // row 4
@@ -121,7 +121,7 @@ TEST(PatternPool, TestOrderDecidesTheFlagsOfSymmetricPatterns) {
         {"fully symmetric", frame, 0x0003},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(find_or_add_pattern(pool, c.cell), c.word) << c.what;
+        EXPECT_EQ(word_of(pool, c.cell), c.word) << c.what;
     }
     EXPECT_EQ(pool_count(pool), 4);
 }
@@ -138,14 +138,14 @@ Pattern numbered_cell(int k) {
 TEST(PatternPool, GrowsOnePatternPerAdditionUpToTheLimit) {
     PatternPool pool = pool_init();
     for (int k = 1; k < format::kMaxPatterns; ++k) {
-        ASSERT_EQ(find_or_add_pattern(pool, numbered_cell(k)), k);
+        ASSERT_EQ(word_of(pool, numbered_cell(k)), k);
         ASSERT_EQ(pool_count(pool), k + 1);
         ASSERT_EQ(pool_patterns(pool).size(), static_cast<std::size_t>(k + 1));
     }
     EXPECT_EQ(pool_count(pool), 16384);
     // A full pool still finds what it holds, but takes nothing more.
-    EXPECT_EQ(find_or_add_pattern(pool, numbered_cell(16383)), 16383);
-    EXPECT_EQ(find_or_add_pattern(pool, numbered_cell(16384)), kPoolFull);
+    EXPECT_EQ(word_of(pool, numbered_cell(16383)), 16383);
+    EXPECT_EQ(word_of(pool, numbered_cell(16384)), std::nullopt);
     EXPECT_EQ(pool_count(pool), 16384);
 }
 

@@ -217,6 +217,21 @@ TEST(Convert, APixelAbove15IsNamedOnceAfterItsRecord) {
 }
 
 // The binary stream: which names switch it on, and what each file receives.
+// Cells are converted in runs of 256: a pixel above 15 past the first run is
+// still named at its place in the picture, counting the cells of the runs
+// before its own, for a record at the picture's left and for one further in.
+TEST(Convert, APixelAbove15PastTheFirstRunOfCellsIsNamedAtItsPlace) {
+    testkit::Picture picture = testkit::blank_picture(2064, 8);
+    picture.at(2050, 3) = 20;
+    testkit::ScratchDir dir;
+    dir.write("p.bmp", testkit::bmp_bytes(picture));
+    dir.write("tilejob.txt", "p.bmp 0 0 2064 8 wide\np.bmp 1 0 2056 8 further\n");
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    EXPECT_EQ(run.status, 0);
+    const std::string named = "p.bmp" + kIndexAbove15 + "20 (2050, 3)" + kIndexAbove15After + "\n";
+    EXPECT_EQ(run.output, named + named);
+}
+
 TEST(BinaryStream, SwitchesOnAtTheFirstBinNameEvenForASkippedRecord) {
     std::string blank16x8 = testkit::bmp_bytes(testkit::blank_picture(16, 8));
     std::string true_colour = blank16x8;

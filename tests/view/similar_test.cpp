@@ -15,6 +15,7 @@
 
 #include "similar_blocks.h"
 #include "tileconv/pattern.h"
+#include "tileconv/pattern_lanes.h"
 
 namespace {
 
@@ -143,8 +144,8 @@ TEST(Similar, TopBottomAndTurnedPairsAreNamedSo) {
     EXPECT_EQ(tileview::similar_lines(tileview::similar_pairs_plain(patterns, 2)), lines);
 }
 
-// The search's 16-pixel blocks against the plain definitions: the pixels'
-// places, each orientation's turn, and the count of differing pixels, on
+// The fast form of a pattern (its lanes) against the plain definitions: the
+// pixels' places, each orientation's turn, and the count of differing pixels, on
 // random patterns and on copies touched in up to 160 random places, so that every
 // count from none to all is met.
 TEST(SimilarBlocks, FastFormsEqualThePlainDefinitions) {
@@ -166,11 +167,11 @@ TEST(SimilarBlocks, FastFormsEqualThePlainDefinitions) {
                 word = static_cast<std::uint16_t>(~word);  // every pixel differs
             }
         }
-        const tileview::Pixels pa = tileview::pixels_of(a);
+        const tileconv::Lanes pa = tileconv::to_lanes(a);
         for (int y = 0; y < 8; ++y) {
             for (int x = 0; x < 8; ++x) {
-                int q = 8 * y + x;
-                ASSERT_EQ(static_cast<int>(pa[static_cast<std::size_t>(q / 16)] >> (4 * (q % 16)) & 0xF),
+                namespace lanes = tileconv::lanes;
+                ASSERT_EQ(static_cast<int>(pa[lanes::lane_of_pixel(y)] >> lanes::lane_shift(x, y) & 0xF),
                           pattern::pixel(a, x, y))
                     << "(" << x << ", " << y << ")";
             }
@@ -178,8 +179,8 @@ TEST(SimilarBlocks, FastFormsEqualThePlainDefinitions) {
         for (int o = 0; o < pattern::kOrientations; ++o) {
             const auto orientation = static_cast<Orientation>(o);
             SCOPED_TRACE(std::string(pattern::name_of(orientation)) + ", round " + std::to_string(round));
-            const tileview::Pixels turned_b = tileview::oriented(tileview::pixels_of(b), orientation);
-            ASSERT_EQ(turned_b, tileview::pixels_of(pattern::turned(b, orientation)));
+            const tileconv::Lanes turned_b = tileconv::orientation(tileconv::to_lanes(b), orientation);
+            ASSERT_EQ(turned_b, tileconv::to_lanes(pattern::turned(b, orientation)));
             int plain = 0;
             for (int y = 0; y < 8; ++y) {
                 for (int x = 0; x < 8; ++x) {

@@ -12,9 +12,12 @@
 
 namespace tileconv {
 
+// binary_on once a record's name has contained ".bin".
+inline constexpr std::uint16_t kBinaryOn = 1;
+
 struct BinaryStream {
     OutStream out;
-    // 0 until a record's name first contains ".bin", 1 from then on, even
+    // 0 until a record's name first contains ".bin", kBinaryOn from then on, even
     // when that record is skipped afterwards or its file cannot be created.
     std::uint16_t binary_on = 0;
     // An earlier binary file lost data when it was closed; the run still ends

@@ -37,10 +37,11 @@ std::span<const Pattern> pool_patterns(const PatternPool& pool);
 
 // Looks up `count` cells one after the other and puts their map words
 // (0..0xFFFF) in `words`; a cell that matches no stored pattern in any
-// orientation is added as a new pattern. `looked_up` is how many cells got their word:
-// kTooManyPatterns when the next cell would need pattern number 16384, whose
-// index no longer fits a map word (the cells after it are not looked up).
-// An allocation that fails as the pool grows throws std::bad_alloc.
+// orientation is added as a new pattern. `looked_up` is how many cells got
+// their word: all of them with kNone; with kTooManyPatterns the cells before
+// the one that would need pattern number 16384, whose index no longer fits a
+// map word (the cells after it are not looked up). An allocation that fails
+// as the pool grows throws std::bad_alloc.
 //
 // A cell gets the lowest-numbered stored pattern it equals as it is, mirrored
 // left-right, top-bottom or turned (both at once), with the flags of the first of

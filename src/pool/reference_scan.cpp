@@ -1,8 +1,7 @@
 // The reference lookup: the definition every faster lookup must agree with,
 // in the plain terms of tileconv/pattern.h.
-#include "pool/pattern_pool.h"
-#include "pool_lookups.h"
-#include "pool_store.h"
+#include "reference_scan.h"
+
 #include "tileconv/pattern.h"
 
 namespace tileconv {
@@ -26,20 +25,22 @@ bool shows_as(const Pattern& stored, pattern::Orientation orientation, const Pat
 }  // namespace
 
 // Every stored pattern in its order, each in the four orientations in theirs.
-std::int32_t find_or_add_pattern_scan(PatternPool& pool, const Pattern& cell) {
-    PoolStore& store = *pool.store;
+Reason scan_look_up(PoolStore& store, const Pattern& cell, std::int32_t& word) {
     for (std::int32_t k = 0; k < store.count; ++k) {
         for (int o = 0; o < pattern::kOrientations; ++o) {
             auto orientation = static_cast<pattern::Orientation>(o);
             if (shows_as(store.patterns[k], orientation, cell)) {
-                return pattern::map_word(k, orientation);
+                word = pattern::map_word(k, orientation);
+                return Reason::kNone;
             }
         }
     }
-    if (!pool_append(store, cell)) {
-        return kPoolFull;
+    Reason appended = pool_append(store, cell);
+    if (appended != Reason::kNone) {
+        return appended;
     }
-    return store.count - 1;
+    word = store.count - 1;
+    return Reason::kNone;
 }
 
 }  // namespace tileconv
