@@ -79,8 +79,8 @@ TEST(CommandLine, UsageIsShortAsciiAndSaysWhatMatters) {
             EXPECT_TRUE(c >= 0x20 && c < 0x7F) << line;
         }
     }
-    for (const char* words : {"tilejob.txt", "output.txt", ".bin", "current directory", "--version", " 2 bad",
-                              "man tileconv"}) {
+    for (const char* words :
+         {"tilejob.txt", "output.txt", ".bin", "current directory", "--version", " 2 bad", "man tileconv"}) {
         EXPECT_NE(run.output.find(words), std::string::npos) << words;
     }
 }
