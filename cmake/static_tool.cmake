@@ -19,7 +19,9 @@
 # the archives for a target whose TILECONV_FULLY_STATIC property is true and
 # the usual libspng and zlib for every other, itself included.
 set(TILECONV_TOOL_FULLY_STATIC OFF)
-if(TILECONV_STATIC_TOOL AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TILECONV_SANITIZE AND NOT TILECONV_FUZZ)
+if(TILECONV_DEBIAN_PACKAGE)
+  message(STATUS "tileconv: linked with the system's shared libraries, for the Debian package")
+elseif(TILECONV_STATIC_TOOL AND CMAKE_SYSTEM_NAME STREQUAL "Linux" AND NOT TILECONV_SANITIZE AND NOT TILECONV_FUZZ)
   set(tc_deps_lib ${PROJECT_SOURCE_DIR}/deps/${CMAKE_LIBRARY_ARCHITECTURE}/lib)
   find_library(TILECONV_SPNG_ARCHIVE NAMES libspng.a HINTS ${tc_deps_lib}
                DOC "The static libspng the fully static tileconv links")
@@ -87,8 +89,10 @@ endif()
 # Links EXECUTABLE fully statically where this build can, else with the C++
 # runtime linked in where the toolchain has it (-static-libstdc++: a run then
 # starts without loading and binding libstdc++, about half a millisecond).
+# Not for the Debian package: a distribution links every library shared, so
+# that the libraries' security updates reach the tool.
 function(tc_link_statically executable)
-  if(TILECONV_SANITIZE OR TILECONV_FUZZ)
+  if(TILECONV_SANITIZE OR TILECONV_FUZZ OR TILECONV_DEBIAN_PACKAGE)
     return()
   endif()
   if(TILECONV_TOOL_FULLY_STATIC)

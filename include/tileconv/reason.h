@@ -21,6 +21,9 @@ enum class Reason : std::uint8_t {
     kOutOfMemory,      // the picture does not fit in memory
     kTooManyPatterns,  // a cell would need pattern number 16384
     kIndexAbove15,     // not a failure: a converted record has a pixel whose colour index is above 15
+    // Not failures: a converted record's name cannot make C identifiers that compile.
+    kNoName,    // the record has no name (a job list whose first record is cut short)
+    kSameName,  // an earlier record of the run, converted, had the same name
 };
 
 }  // namespace tileconv

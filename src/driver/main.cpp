@@ -1,5 +1,13 @@
 // tileconv: converts the pictures named in tilejob.txt into output.txt.
-// Command-line arguments are ignored; the file names are fixed.
-#include "driver/run.h"
+// A run takes no arguments; the file names are fixed.
+#include <span>
 
-int main() { return tileconv::run_tool(); }
+#include "driver/command_line.h"
+
+int main(int argc, char** argv) {
+    std::span<const char* const> arguments;
+    if (argc > 1) {
+        arguments = std::span<const char* const>(argv + 1, static_cast<std::size_t>(argc - 1));
+    }
+    return tileconv::run_command_line(arguments);
+}

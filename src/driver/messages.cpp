@@ -60,9 +60,17 @@ constexpr MessageText kMessages[] = {
     {"の色番号", "\x82\xcc\x90\x46\x94\xd4\x8d\x86", MessageLayout::kPixel, RunEffect::kNoteOnly,
      "は１６色を超えています",
      "\x82\xcd\x82\x50\x82\x55\x90\x46\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc\x82\xb7"},
+    // kNoName, after the record's picture file
+    {"のレコードに名前がありません",
+     "\x82\xcc\x83\x8c\x83\x52\x81\x5b\x83\x68\x82\xc9\x96\xbc\x91\x4f\x82\xaa\x82\xa0\x82\xe8\x82\xdc\x82\xb9\x82\xf1",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kNoteOnly},
+    // kSameName, after the record's name
+    {"は前のレコードと同じ名前です",
+     "\x82\xcd\x91\x4f\x82\xcc\x83\x8c\x83\x52\x81\x5b\x83\x68\x82\xc6\x93\xaf\x82\xb6\x96\xbc\x91\x4f\x82\xc5\x82\xb7",
+     MessageLayout::kAfterNameAndBlank, RunEffect::kNoteOnly},
 };
 
-static_assert(sizeof kMessages / sizeof kMessages[0] == static_cast<std::size_t>(Reason::kIndexAbove15) + 1,
+static_assert(sizeof kMessages / sizeof kMessages[0] == static_cast<std::size_t>(Reason::kSameName) + 1,
               "every reason has its row");
 
 MessageEncoding message_encoding = MessageEncoding::kShiftJis;

@@ -70,6 +70,20 @@ Reason switch_binary_stream(RunContext& context) {
     return open_binary_stream(binary, name);
 }
 
+// A converted record whose name cannot make C identifiers that compile is
+// told of after its blocks: output.txt stands as the job list gives it, the
+// message points at the cause. Only converted records' names count as taken.
+void note_record_name(RunContext& context) {
+    const JobRecord& record = context.record;
+    if (record.name.empty()) {
+        report(Reason::kNoName, record.bitmap_name);
+    } else if (context.taken_names.contains(record.name)) {
+        report(Reason::kSameName, record.name);
+    } else {
+        context.taken_names.insert(record.name);
+    }
+}
+
 // Picture intake up to the view conversion reads: open, header, verdict,
 // then the rectangle's pixels made ready. Nothing of the record is written.
 Reason take_in_picture(RunContext& context, PictureView& view) {
@@ -116,6 +130,16 @@ RecordOutcome process_record(RunContext& context) {
         // as the encoding gives it, the message says why it looks wrong.
         if (above_15.found) {
             report(Reason::kIndexAbove15, record.bitmap_name, above_15);
+        }
+        // Memory is the machine's: a run that could not keep the name ends
+        // as any other that ran out.
+        Reason noted = out_of_memory_as_reason([&] {
+            note_record_name(context);
+            return Reason::kNone;
+        });
+        if (noted != Reason::kNone) {
+            report(Reason::kOutOfMemory, record.bitmap_name);
+            return RecordOutcome::kEndRun;
         }
         return RecordOutcome::kContinue;
     }

@@ -59,6 +59,10 @@ const char* reason_name(Reason reason) {
             return "kTooManyPatterns";
         case Reason::kIndexAbove15:
             return "kIndexAbove15";
+        case Reason::kNoName:
+            return "kNoName";
+        case Reason::kSameName:
+            return "kSameName";
     }
     return "?";
 }

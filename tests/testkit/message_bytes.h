@@ -38,6 +38,14 @@ inline const std::string kTooManyPatterns =
 inline const std::string kIndexAbove15 = " \x82\xCC\x90\x46\x94\xD4\x8D\x86 ";
 inline const std::string kIndexAbove15After =
     " \x82\xCD\x82\x50\x82\x55\x90\x46\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// After the record's picture file: "のレコードに名前がありません".
+inline const std::string kNoName =
+    " \x82\xCC\x83\x8C\x83\x52\x81\x5B\x83\x68\x82\xC9\x96\xBC\x91\x4F\x82\xAA\x82\xA0"
+    "\x82\xE8\x82\xDC\x82\xB9\x82\xF1";
+// After the record's name: "は前のレコードと同じ名前です".
+inline const std::string kSameName =
+    " \x82\xCD\x91\x4F\x82\xCC\x83\x8C\x83\x52\x81\x5B\x83\x68\x82\xC6\x93\xAF\x82\xB6"
+    "\x96\xBC\x91\x4F\x82\xC5\x82\xB7";
 
 }  // namespace shift_jis
 
@@ -56,6 +64,8 @@ inline const std::string kOutOfMemory = " メモリが足りません";
 inline const std::string kTooManyPatterns = "パターン数が上限の16384を超えました";
 inline const std::string kIndexAbove15 = " の色番号 ";
 inline const std::string kIndexAbove15After = " は１６色を超えています";
+inline const std::string kNoName = " のレコードに名前がありません";
+inline const std::string kSameName = " は前のレコードと同じ名前です";
 
 }  // namespace utf8
 

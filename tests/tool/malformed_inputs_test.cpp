@@ -41,10 +41,14 @@ using testkit::Words;
 // The messages' Shift_JIS bytes, after the file name.
 using testkit::shift_jis::kCompressed;
 using testkit::shift_jis::kCutShort;
+using testkit::shift_jis::kIndexAbove15;
+using testkit::shift_jis::kIndexAbove15After;
+using testkit::shift_jis::kNoName;
 using testkit::shift_jis::kNotBmp;
 using testkit::shift_jis::kNotFound;
 using testkit::shift_jis::kOutOfMemory;
 using testkit::shift_jis::kOutsidePicture;
+using testkit::shift_jis::kSameName;
 
 
 const std::string kOnlyBlankPattern = testkit::pattern_block({{}});
@@ -379,6 +383,11 @@ TEST(MalformedJobList, AJobListTooLargeForMemoryEndsTheRunAtOnce) {
 
 TEST(MalformedJobList, OddTokensEndInTheirDefinedOutcome) {
     const std::string blank = testkit::bmp_bytes(testkit::blank_picture(8, 8));
+    // Colour index 16 at a half row's left end: its upper bits are lost, the
+    // cell converts as blank, and the record is told of it.
+    testkit::Picture index_16 = testkit::blank_picture(8, 8);
+    index_16.at(0, 0) = 16;
+    const std::string pixel_16_note = "q.bmp" + kIndexAbove15 + "16 (0, 0)" + kIndexAbove15After + "\n";
     const std::string megabyte_name(1 << 20, 'Q');
     const std::string megabyte_path(1 << 20, 'p');
     const Words palette = testkit::default_palette();
@@ -405,13 +414,26 @@ TEST(MalformedJobList, OddTokensEndInTheirDefinedOutcome) {
          std::string("p.bmp 0 0\0"
                      "8 8 x\n",
                      16),
-         255, kNotFound + "\n", testkit::record_text("", palette, {}, 0, 0)},
+         255, "p.bmp" + kNoName + "\n" + kNotFound + "\n", testkit::record_text("", palette, {}, 0, 0)},
+        // Names that make C identifiers twice, or none: converted as they
+        // stand, and told of after the record's blocks.
+        {"a first record cut short has no name", "p.bmp 0 0 8 8\n", 0, "p.bmp" + kNoName + "\n",
+         testkit::record_text("", palette, {{0}}, 1, 1) + kOnlyBlankPattern},
+        {"a last record cut short keeps the name before", "p.bmp 0 0 8 8 na\np.bmp 0 0 8 8\n", 0,
+         "na" + kSameName + "\n", converted_blank_cell + converted_blank_cell + kOnlyBlankPattern},
+        {"a name given again, told after the pixel's note",
+         "p.bmp 0 0 8 8 na\np.bmp 0 0 8 8 nb\nq.bmp 0 0 8 8 na\np.bmp 0 0 8 8 na\n", 0,
+         pixel_16_note + "na" + kSameName + "\n" + "na" + kSameName + "\n",
+         converted_blank_cell + testkit::record_text("nb", palette, {{0}}, 1, 1) + converted_blank_cell +
+             converted_blank_cell + kOnlyBlankPattern},
+        {"a skipped record's name is not taken", "p.bmp 8 0 8 8 na\np.bmp 0 0 8 8 na\n", 0,
+         "p.bmp" + kOutsidePicture + "\n", converted_blank_cell + kOnlyBlankPattern},
         {"a path into a folder that does not exist", "nodir/p.bmp 0 0 8 8 x\n", 255,
          "nodir/p.bmp" + kNotFound + "\n", ""},
         {"a path through a file", "p.bmp/p.bmp 0 0 8 8 x\n", 255, "p.bmp/p.bmp" + kNotFound + "\n", ""},
     };
     for (const Case& c : cases) {
-        Outcome outcome = run_job({{"p.bmp", blank}}, c.job_list);
+        Outcome outcome = run_job({{"p.bmp", blank}, {"q.bmp", testkit::bmp_bytes(index_16)}}, c.job_list);
         EXPECT_EQ(outcome.status, c.status) << c.what;
         EXPECT_EQ(outcome.output, c.output) << c.what;
         EXPECT_EQ(outcome.output_text, c.output_text) << c.what;

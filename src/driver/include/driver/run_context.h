@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
 #include <string>
 
 #include "output/outputs.h"
@@ -26,6 +27,9 @@ struct RunContext {
     JobRecord record;
     PatternPool pool;
     Pictures pictures;  // the reader for each record's picture, and its buffers
+    // The names of the records converted so far: a later record of the same
+    // name would define the same C identifiers again.
+    std::set<std::string, std::less<>> taken_names;
 };
 
 }  // namespace tileconv
