@@ -54,7 +54,7 @@ ListeningSocket listen_on_loopback(LoopbackAddress address, int port, int backlo
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&where);
         in6->sin6_family = AF_INET6;
         in6->sin6_port = htons(static_cast<u_short>(port));
-        in6->sin6_addr = in6addr_loopback;
+        in6->sin6_addr.s6_addr[15] = 1;  // ::1
         length = sizeof *in6;
     } else {
         auto* in4 = reinterpret_cast<sockaddr_in*>(&where);
