@@ -10,6 +10,7 @@
 #include <list>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -413,7 +414,12 @@ Failure PageServer::start(int port) {
             }
             inside_->daemons.push_back(daemon);
         }
-        inside_->waker = std::thread([inside = inside_.get()] { inside->keep_streams_awake(); });
+        try {
+            inside_->waker = std::thread([inside = inside_.get()] { inside->keep_streams_awake(); });
+        } catch (const std::system_error&) {
+            stop();
+            return failure(Problem::kCannotListen, "", "cannot start the thread that wakes the event streams");
+        }
         return {};
     }
     return failure(Problem::kCannotListen, "", "cannot listen at 127.0.0.1 and [::1] on any one port");

@@ -91,6 +91,7 @@ TEST(TileviewServe, RefusesEveryHostButThisServersOwn) {
         {"Host: 0.0.0.0:" + port, 403},
         {"Host: 192.168.1.1:" + port, 403},
         {"", 403},
+        {"Host: 127.0.0.1:" + port + "\r\nHost: evil.example", 400},
         {"Host: 127.0.0.1:" + port, 200},
         {"Host: localhost:" + port, 200},
         {"Host: LocalHost:" + port, 200},
