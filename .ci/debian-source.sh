@@ -2,7 +2,7 @@
 # (.ci/cross-common.sh): Debian packages installed where the machine lacks
 # them, and libraries Debian has no package of in the form needed, made from
 # Debian's own source packages of them (install-deps: the static libspng of
-# the fully static tileconv; Windows: libspng and cpp-httplib; Linux on
+# the fully static tileconv; Windows: libspng; Linux on
 # arm64: libspng).
 
 # Runs a command as root: directly when root, else through sudo.

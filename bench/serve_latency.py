@@ -12,6 +12,11 @@ Cases:
                   full); output.txt rewritten as for "example"
   full-convert    job a under --convert; its picture changed in one pixel,
                   alternately back
+  loads           not a latency of changes: the loads of
+                  tests/view/serve_load.py (trickling, silent, non-reading,
+                  a burst, slow readers of a large picture), each with a new
+                  client's wait, the open pages' events and the memory, as
+                  that test measures them, only printed
 
 The clock starts when the file written has been closed; it stops when an
 event arrives on /events after which the page (fetched then, as the page's
@@ -19,6 +24,8 @@ script fetches it) is the new state. Each change waits for the one before to
 arrive. Usage:
 
   bench/serve_latency.py --build build [--changes 20] [case ...]
+
+(--build may name the build of another branch, to compare servers.)
 """
 import argparse
 import os
@@ -165,6 +172,10 @@ def main():
                    "full": (os.path.join(jobs, "a"), "a.bmp")}
         print("%-16s %8s %8s %8s  (ms, %d changes)" % ("case", "median", "worst", "best", args.changes))
         for case in args.cases:
+            if case == "loads":
+                subprocess.run([sys.executable, os.path.join(root, "tests", "view", "serve_load.py"),
+                                "--tileview", args.tileview, "--tileconv", args.tileconv, "--report"], check=True)
+                continue
             source, picture = sources[case.split("-")[0]]
             times = measure(args, case, source, picture)
             print("%-16s %8.1f %8.1f %8.1f" % (case, statistics.median(times), max(times), min(times)))

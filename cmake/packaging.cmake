@@ -72,7 +72,7 @@ elseif(TILECONV_DEBIAN_PACKAGE)
     "tileview draws the generated source back into BMP or PNG pictures or an\n"
     "HTML page, lists patterns that nearly match, and can serve a page on the\n"
     "local machine that follows the output as it changes.\n")
-  # The libraries the executables load (libspng, zlib, cpp-httplib, the C
+  # The libraries the executables load (libspng, zlib, libmicrohttpd, the C
   # and C++ runtimes) as dependencies, worked out by dpkg-shlibdeps.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_STRIP_FILES ON)

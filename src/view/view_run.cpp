@@ -114,7 +114,7 @@ int run_view(const std::vector<std::string>& arguments, const char* started_as) 
 #else
         return report_failure(failure(Problem::kNotInThisBuild, "",
                                       "--serve is not in this build: it was built without an HTTP library "
-                                      "(cpp-httplib)"));
+                                      "(libmicrohttpd)"));
 #endif
     }
     return report_failure(view(options));

@@ -7,6 +7,8 @@
 #include "file_watch.h"
 #include "job_pictures.h"
 #include "page_server.h"
+#include "server_names.h"
+#include "usage_text.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -30,6 +32,16 @@ TEST(ServeParts, OnlyLoopbackNamesWithThePortAreThisServer) {
     for (const auto& c : cases) {
         EXPECT_EQ(tileview::host_is_this_server(c.host, 8765), c.ours) << c.host;
     }
+}
+
+// The Host check, the refusal's text and --help name the same addresses.
+TEST(ServeParts, TheHelpNamesEveryNameTheHostCheckTakes) {
+    std::string help(tileview::usage_text());
+    for (std::string_view name : tileview::kServerNames) {
+        EXPECT_TRUE(tileview::host_is_this_server(std::string(name) + ":8765", 8765)) << name;
+        EXPECT_NE(help.find(name), std::string::npos) << name;
+    }
+    EXPECT_NE(help.find("naming 127.0.0.1, localhost or [::1] are answered"), std::string::npos) << help;
 }
 
 TEST(ServeParts, TheJobListsPicturesAreEverySixthField) {

@@ -5,6 +5,10 @@
 // folder; Ctrl-C ends it with status 0.
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <memory>
 #include <thread>
 
@@ -87,6 +91,7 @@ TEST(TileviewServe, RefusesEveryHostButThisServersOwn) {
         {"Host: 0.0.0.0:" + port, 403},
         {"Host: 192.168.1.1:" + port, 403},
         {"", 403},
+        {"Host: 127.0.0.1:" + port + "\r\nHost: evil.example", 400},
         {"Host: 127.0.0.1:" + port, 200},
         {"Host: localhost:" + port, 200},
         {"Host: LocalHost:" + port, 200},
@@ -161,6 +166,8 @@ TEST(TileviewServe, ServesOnlyThePagesOwnPaths) {
     served.still_serves();
 }
 
+// What is not HTTP at all (no request line of two words) is closed without
+// an answer; an HTTP request over a limit gets the status that says which.
 TEST(TileviewServe, AnswersMalformedAndOversizedRequestsAndGoesOn) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
@@ -169,20 +176,27 @@ TEST(TileviewServe, AnswersMalformedAndOversizedRequestsAndGoesOn) {
     for (int i = 0; i < 130; ++i) {
         many_headers += "X-Filler-" + std::to_string(i) + ": " + std::string(8000, 'a') + "\r\n";
     }
+    constexpr int kClosed = 0;
     const struct {
         const char* what;
         std::string request;
         int status;
     } cases[] = {
-        {"a request line of one word", "GARBAGE\r\n\r\n", 400},
+        {"a request line of one word", "GARBAGE\r\n\r\n", kClosed},
         {"a request line without a version", "GET /\r\n\r\n", 400},
         {"a request line of four words", "GET / HTTP/1.1 more\r\n" + host + "\r\n", 400},
-        {"a TLS greeting", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n", 400},
-        {"binary bytes", std::string("\x00\x01\x02\xff\r\n\r\n", 8), 400},
+        {"a TLS greeting", std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11) + "\r\n\r\n", kClosed},
+        {"binary bytes", std::string("\x00\x01\x02\xff\r\n\r\n", 8), kClosed},
         {"a header line of 1 MB", "GET / HTTP/1.1\r\nX-Big: " + std::string(1 << 20, 'a') + "\r\n" + host + "\r\n",
+         431},
+        {"a header line of 9 KB", "GET / HTTP/1.1\r\nX-Big: " + std::string(9000, 'a') + "\r\n" + host + "\r\n",
          400},
         {"1 MB of headers in lines of 8 KB", "GET / HTTP/1.1\r\n" + host + many_headers + "\r\n", 431},
         {"an address of 20 KB", "GET /" + std::string(20000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+        {"a path of 7999 bytes and two header lines of 4500, each within its limit, over 16 KB in all",
+         "GET /" + std::string(7998, 'a') + " HTTP/1.1\r\n" + host + "X-One: " + std::string(4491, 'a') +
+             "\r\nX-Two: " + std::string(4491, 'a') + "\r\n\r\n",
+         431},
     };
     for (const auto& c : cases) {
         std::string answer = testkit::exchange(served.port, c.request);
@@ -240,7 +254,70 @@ TEST(TileviewServe, CtrlCEndsItWithStatusZeroWhilePagesAreOpen) {
     EXPECT_TRUE(contains(served.view->error_text(), "tileview: stopped"));
 }
 
-// A second server on a port that is taken fails at once, saying so.
+// Every answer, the page's and the refusals alike, keeps other origins'
+// pages from embedding or sniffing it, and the page runs only its own
+// scripts.
+TEST(TileviewServe, EveryAnswerCarriesTheSameOriginHeaders) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::string host = "Host: " + served.host() + "\r\n";
+    const struct {
+        std::string request;
+        int status;
+    } cases[] = {
+        {"GET / HTTP/1.1\r\n" + host + "\r\n", 200},
+        {"GET /scene.png HTTP/1.1\r\n" + host + "\r\n", 200},
+        {"HEAD /patterns.png HTTP/1.1\r\n" + host + "\r\n", 200},
+        {"GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n", 403},
+        {"GET /tilejob.txt HTTP/1.1\r\n" + host + "\r\n", 404},
+        {"POST / HTTP/1.1\r\n" + host + "Content-Length: 0\r\n\r\n", 405},
+        {"GET /" + std::string(9000, 'a') + " HTTP/1.1\r\n" + host + "\r\n", 414},
+    };
+    for (const auto& c : cases) {
+        std::string answer = testkit::exchange(served.port, c.request);
+        std::string head = answer.substr(0, answer.find("\r\n\r\n"));
+        EXPECT_EQ(status_of(answer), c.status) << c.request.substr(0, 40);
+        for (const char* header :
+             {"X-Content-Type-Options: nosniff", "Cross-Origin-Resource-Policy: same-origin",
+              "Content-Security-Policy: default-src 'self'; script-src 'self'; img-src 'self' data: blob:; "
+              "style-src 'self' 'unsafe-inline'; object-src 'none'; base-uri 'none'; frame-ancestors 'none'"}) {
+            EXPECT_TRUE(contains(head, header)) << c.request.substr(0, 40) << "\n" << head;
+        }
+    }
+    std::string refused = testkit::exchange(served.port, "GET / HTTP/1.1\r\nHost: evil.example\r\n\r\n");
+    for (const char* name : {"http://127.0.0.1:", "http://localhost:", "http://[::1]:"}) {
+        EXPECT_TRUE(contains(refused, name + std::to_string(served.port) + "/")) << refused;
+    }
+}
+
+// A Range header is not taken: each file comes whole, once, whatever it
+// asks for, so no request makes the server build an answer larger than the
+// file.
+TEST(TileviewServe, EveryFileComesWholeWhateverRangeSays) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::string whole = get(served.port, "/scene.png");
+    std::string body = whole.substr(whole.find("\r\n\r\n") + 4);
+    std::string many = "bytes=0-";
+    while (many.size() < 7900) {
+        many += ",0-";
+    }
+    for (const std::string& range : {std::string("bytes=0-0"), std::string("bytes=5-10,20-30"), many,
+                                     std::string("bytes=99999999-"), std::string("bytes=x")}) {
+        std::string answer =
+            testkit::exchange(served.port, "GET /scene.png HTTP/1.1\r\nHost: " + served.host() +
+                                               "\r\nRange: " + range + "\r\nConnection: close\r\n\r\n");
+        EXPECT_EQ(status_of(answer), 200) << range.substr(0, 40);
+        EXPECT_TRUE(contains(answer, "Content-Length: " + std::to_string(body.size()) + "\r\n"))
+            << range.substr(0, 40);
+        EXPECT_EQ(answer.substr(answer.find("\r\n\r\n") + 4), body) << range.substr(0, 40);
+    }
+    served.still_serves();
+}
+
+// A second server on a port that is taken fails at once, saying so: taken
+// by another tileview on both loopback addresses, or by another program on
+// [::1] alone, where a browser sent to localhost might otherwise reach it.
 TEST(TileviewServe, ATakenPortIsReportedWithStatusOne) {
     Served served;
     ASSERT_NE(served.port, 0) << served.view->error_text();
@@ -248,6 +325,25 @@ TEST(TileviewServe, ATakenPortIsReportedWithStatusOne) {
     EXPECT_EQ(second.status, 1);
     EXPECT_TRUE(contains(second.err, "cannot listen at 127.0.0.1:" + std::to_string(served.port))) << second.err;
     served.still_serves();
+
+    int squatter = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(squatter, 0);
+    int yes = 1;
+    setsockopt(squatter, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
+    sockaddr_in6 where{};
+    where.sin6_family = AF_INET6;
+    where.sin6_addr = in6addr_loopback;
+    if (bind(squatter, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0 || listen(squatter, 4) != 0) {
+        close(squatter);
+        GTEST_SKIP() << "no IPv6 loopback on this machine";
+    }
+    socklen_t length = sizeof where;
+    getsockname(squatter, reinterpret_cast<sockaddr*>(&where), &length);
+    std::string port = std::to_string(ntohs(where.sin6_port));
+    testkit::ViewRun squatted = testkit::run_tileview(served.dir, {"--serve=" + port});
+    close(squatter);
+    EXPECT_EQ(squatted.status, 1);
+    EXPECT_TRUE(contains(squatted.err, "cannot listen at [::1]:" + port)) << squatted.err;
 }
 
 TEST(TileviewServe, CommandLinesItDoesNotTake) {
