@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "file_watch.h"
-#include "job_pictures.h"
+#include "job/job_list.h"
 #include "page_server.h"
 #include "testkit/run_tool.h"
 
@@ -32,7 +32,7 @@ TEST(ServeParts, OnlyLoopbackNamesWithThePortAreThisServer) {
     }
 }
 
-TEST(ServeParts, TheJobListsPicturesAreEverySixthField) {
+TEST(ServeParts, TheJobListsPicturesAreThoseTheConverterOpens) {
     const struct {
         const char* text;
         std::vector<std::string> pictures;
@@ -44,9 +44,14 @@ TEST(ServeParts, TheJobListsPicturesAreEverySixthField) {
         {"a.bmp 0 0 8 8 one\x1a"
          "b.bmp 0 0 8 8 two",
          {"a.bmp"}},  // nothing after end-of-text
+        // A name run into the height is still the sixth field: the next
+        // record's picture is the next token, not the one after.
+        {"tiles.bmp 0 0 64 32scene\nother.bmp 0 0 16 16 b\n", {"tiles.bmp", "other.bmp"}},
+        // A word where a number belongs ends the record and begins the next.
+        {"a.bmp 0 zero 8 8 w\nb.bmp 0 0 8 8 v\n", {"a.bmp", "zero", "w", "b.bmp"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tileview::job_pictures(c.text), c.pictures) << c.text;
+        EXPECT_EQ(tileconv::job_pictures(c.text), c.pictures) << c.text;
     }
 }
 
