@@ -135,8 +135,8 @@ struct PageServer::Inside {
             {"X-Content-Type-Options", "nosniff"},
             {"Referrer-Policy", "no-referrer"},
             {"Content-Security-Policy",
-             "default-src 'none'; img-src 'self'; style-src 'unsafe-inline'; script-src 'unsafe-inline'; "
-             "connect-src 'self'; frame-ancestors 'none'"},
+             "default-src 'self'; script-src 'self'; img-src 'self' data: blob:; style-src 'self' 'unsafe-inline'; "
+             "object-src 'none'; base-uri 'none'; frame-ancestors 'none'"},
         });
         server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
             return refuse(request, response) ? httplib::Server::HandlerResponse::Handled
