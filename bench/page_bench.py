@@ -13,13 +13,14 @@ Figures per job (median of --rounds):
   load   from asking for the page to the first record laid out, its picture
          decoded, the totals in place and a frame drawn after that
   save   from output.txt written (closed) to the page showing the new state:
-         the new totals line and a frame drawn after it; the save is the
-         same job converted from the picture with its first cell changed,
-         and back, alternately
+         the page's new version, its first record laid out with its picture
+         decoded, and a frame drawn after that; the save is the same job
+         converted from the picture with its first cell changed, and back,
+         alternately
 
 Usage:
   bench/page_bench.py --build build [--records 1000 5000 20000] [--big]
-                      [--rounds 3] [--chromium chromium]
+                      [--rounds 3] [--chromium chromium] [--identity]
 "before" is the same run with --build pointing at an older build.
 """
 import argparse
@@ -98,15 +99,15 @@ def make_job(folder, tileconv, records, big):
 # --- Chromium over its DevTools pipe ---------------------------------------
 
 class Chromium:
-    def __init__(self, binary, profile):
+    def __init__(self, binary, profile, compress=True):
         to_chrome_r, self.to_chrome = os.pipe()
         self.from_chrome, from_chrome_w = os.pipe()
         self.process = subprocess.Popen(
             [binary, "--headless", "--no-sandbox", "--disable-gpu", "--remote-debugging-pipe",
              "--no-first-run", "--disable-background-networking", "--disable-component-update",
              "--user-data-dir=" + profile, "--window-size=1100,2200", "about:blank"],
-            pass_fds=(to_chrome_r, from_chrome_w), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            preexec_fn=lambda: (os.dup2(to_chrome_r, 3), os.dup2(from_chrome_w, 4)))
+            pass_fds=(3, 4), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=lambda: self.pipe_ends(to_chrome_r, from_chrome_w))
         os.close(to_chrome_r)
         os.close(from_chrome_w)
         self.buffer = b""
@@ -118,6 +119,15 @@ class Chromium:
         self.call("Page.enable", session=True)
         self.call("Network.enable", session=True)
         self.call("Network.setCacheDisabled", session=True, cacheDisabled=False)
+        if not compress:
+            self.call("Network.setExtraHTTPHeaders", session=True, headers={"Accept-Encoding": "identity"})
+
+    @staticmethod
+    def pipe_ends(reading, writing):
+        """In the child: the browser reads commands on 3 and writes on 4."""
+        reading, writing = os.dup(reading), os.dup(writing)
+        os.dup2(reading, 3)
+        os.dup2(writing, 4)
 
     def send(self, method, session, params):
         self.next_id += 1
@@ -151,7 +161,7 @@ class Chromium:
                            returnByValue=True)
         return result.get("result", {}).get("value")
 
-    def wait_for(self, condition, most=600):
+    def wait_for(self, condition, most=120):
         """Polls a condition; the time it first held, after a frame drawn."""
         deadline = time.time() + most
         while time.time() < deadline:
@@ -171,32 +181,30 @@ DRAWN = ("document.readyState==='complete' && !!document.querySelector('#totals'
          "(function(){var i=document.querySelector('#record-1 img');return !!i && i.complete && i.naturalWidth>0;})()")
 
 
-def totals_text(browser):
-    return browser.evaluate("document.querySelector('#totals p').textContent")
+def version(browser):
+    return browser.evaluate("document.documentElement.dataset.version")
 
 
-def measure(tileview, chromium, folder, rounds):
+def measure(tileview, chromium, folder, rounds, compress):
     server, port = start_server(tileview, folder, False)
     loads, saves = [], []
     try:
         for round_number in range(rounds):
             profile = tempfile.mkdtemp(prefix="page-bench-profile-")
-            browser = Chromium(chromium, profile)
+            browser = Chromium(chromium, profile, compress)
             try:
                 start = time.perf_counter()
                 browser.call("Page.navigate", session=True, url="http://127.0.0.1:%d/" % port)
                 loads.append(browser.wait_for(DRAWN) - start)
                 for name in ("changed.txt", "original.txt"):
-                    before = totals_text(browser)
+                    before = version(browser)
                     with open(os.path.join(folder, name), "rb") as source:
                         text = source.read()
                     start = time.perf_counter()
                     with open(os.path.join(folder, "output.txt"), "wb") as out:
                         out.write(text)
                     saves.append(browser.wait_for(
-                        "document.querySelector('#totals p') && "
-                        "document.querySelector('#totals p').textContent!==%s && %s"
-                        % (json.dumps(before), DRAWN)) - start)
+                        "document.documentElement.dataset.version!==%s && %s" % (json.dumps(before), DRAWN)) - start)
             finally:
                 browser.close()
                 shutil.rmtree(profile, ignore_errors=True)
@@ -214,6 +222,9 @@ def main():
     parser.add_argument("--big", action="store_true", help="also the 4096 x 4096 single-record job")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--chromium", default="chromium")
+    parser.add_argument("--identity", action="store_true",
+                        help="ask for answers uncompressed (Accept-Encoding: identity), to time the page "
+                             "without the server's compression")
     args = parser.parse_args()
     tileview = os.path.abspath(os.path.join(args.build, "tileview"))
     tileconv = os.path.abspath(args.tileconv or os.path.join(args.build, "tileconv"))
@@ -224,7 +235,7 @@ def main():
         for label, records, big in jobs:
             folder = os.path.join(work, label.replace(" ", "_"))
             make_job(folder, tileconv, records, big)
-            load, save, worst = measure(tileview, args.chromium, folder, args.rounds)
+            load, save, worst = measure(tileview, args.chromium, folder, args.rounds, not args.identity)
             print("%-14s %10.2f %10.2f %10.2f" % (label, load, save, worst), flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
