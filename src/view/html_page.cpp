@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <iterator>
+#include <map>
 #include <cstdio>
 
 #include "draw.h"
@@ -82,6 +83,11 @@ std::array<std::int64_t, 8> count_values(const RecordCounts& counts) {
 // place of an element a cell.
 constexpr std::int64_t kMostGridCells = 16384;
 
+// Records are placed on the page in blocks of this many, each an empty box
+// of about their size until it comes near the screen: a job of 20000
+// records starts as a few hundred boxes.
+constexpr int kRecordsABlock = 64;
+
 // The page's script. It lays out each record from the page's data when the
 // record comes near the screen (the first screen at once, so the page shows
 // its top as soon as it is read) and builds each hover grid the same way or
@@ -122,7 +128,7 @@ img.width=Math.min(r.tile,w-x)*s;img.height=Math.min(r.tile,h-y)*s;img.style.lef
 img.src=at(r.picture+(x/r.tile)+'-'+(y/r.tile)+'.png');t.appendChild(img);}}
 else{img=document.createElement('img');img.src=at(r.picture);img.width=w*s;img.height=h*s;img.alt=r.name;pic.appendChild(img);}
 var g=add(pic,'div','grid'),cell=side*s+'px';g.style.gridTemplateColumns='repeat('+r.columns+','+cell+')';
-g.style.gridAutoRows=cell;g.dataset.map=r.map;g.dataset.columns=r.columns;g.dataset.cell=side*s;watch(g);}
+g.style.gridAutoRows=cell;g.dataset.map=(r.map.match(/..../g)||[]).join(' ');g.dataset.columns=r.columns;g.dataset.cell=side*s;watch(g);}
 function fill(s){
 var r=s.record;if(!r||s.laidOut)return;s.laidOut=true;s.removeAttribute('style');if(seen)seen.unobserve(s);
 add(s,'h2',undefined,r.name);
@@ -132,28 +138,43 @@ add(old,'pre','message',r.stale);}
 var body=add(s,'div','body');
 if(r.picture)picture(body,r);else add(body,'p',undefined,'No cells, so no picture.');
 var side_=add(body,'div'),ol=add(side_,'ol','palette');ol.start=0;
-var c=r.colours.split(' ');
+var c=palettes[r.palette].split(' ');
 for(var i=0;i+1<c.length;i+=2){var li=add(ol,'li');li.title='colour '+i/2;add(li,'i').style.background=c[i+1];
 li.appendChild(document.createTextNode('0x'+c[i]));}
 var t=add(side_,'table','counts');
 for(var k=0;k<labels.length;k++){var tr=add(t,'tr');add(tr,'th',undefined,labels[k]);add(tr,'td',undefined,String(r.counts[k]));}}
-var sections=[],seen=null;
-function watch(e){if(seen)seen.observe(e);else if(e.record)fill(e);else build(e);}
+var sections=[],blocks=[],palettes=[],seen=null;
+function watch(e){if(seen)seen.observe(e);else if(e.records)open(e);else if(e.record)fill(e);else build(e);}
 if('IntersectionObserver' in window)seen=new IntersectionObserver(function(es){es.forEach(function(e){
-if(!e.isIntersecting)return;seen.unobserve(e.target);if(e.target.record)fill(e.target);else build(e.target);});},{rootMargin:'100% 0px'});
+if(!e.isIntersecting)return;var t=e.target;seen.unobserve(t);if(t.records)open(t);else if(t.record)fill(t);else build(t);});},{rootMargin:'100% 0px'});
+function open(b){
+if(b.opened)return [];b.opened=true;b.removeAttribute('style');if(seen)seen.unobserve(b);
+var f=document.createDocumentFragment(),made=[];
+b.records.forEach(function(r){var s=document.createElement('section');s.className='record';s.id=r.id;
+s.setAttribute('style','height:'+estimate(r)+'px');s.record=r;f.appendChild(s);made.push(s);sections.push(s);});
+b.appendChild(f);made.forEach(watch);return made;}
+function find(id){for(var i=0;i<blocks.length;i++){var b=blocks[i];for(var j=0;j<b.records.length;j++)if(b.records[j].id===id){open(b);return document.getElementById(id);}}return null;}
+function go(){var id=decodeURIComponent(location.hash.slice(1));if(!id)return;var s=document.getElementById(id)||find(id);
+if(s&&s.record){fill(s);s.scrollIntoView();}}
 function start(keep){
 var node=document.getElementById('page-data'),box=document.getElementById('records');if(!node||!box)return;
-if(seen)seen.disconnect();var data=JSON.parse(node.textContent);sections=[];
+if(seen)seen.disconnect();var data=JSON.parse(node.textContent);palettes=data.palettes;sections=[];blocks=[];
 var f=document.createDocumentFragment();
-data.records.forEach(function(r){var s=document.createElement('section');s.className='record';s.id=r.id;
-s.setAttribute('style','height:'+estimate(r)+'px');s.record=r;f.appendChild(s);sections.push(s);});
+for(var i=0;i<data.records.length;i+=per){var b=document.createElement('div'),h=0;b.className='block';
+b.records=data.records.slice(i,i+per);b.records.forEach(function(r){h+=estimate(r)+16;});
+b.setAttribute('style','height:'+h+'px');f.appendChild(b);blocks.push(b);}
 box.appendChild(f);
 var y=box.getBoundingClientRect().top,end=2*innerHeight;
-sections.forEach(function(s){if(keep?keep[s.id]:y<end){fill(s);}if(!keep)y+=estimate(s.record)+16;});
+blocks.forEach(function(b){
+if(keep){if(b.records.some(function(r){return keep[r.id];}))open(b).forEach(function(s){if(keep[s.id])fill(s);});return;}
+if(y>=end)return;open(b).forEach(function(s){if(y<end)fill(s);y+=estimate(s.record)+16;});});
+blocks.forEach(function(b){if(!b.opened)watch(b);});
 sections.forEach(function(s){if(!s.laidOut)watch(s);});
-document.querySelectorAll('.grid').forEach(function(g){if(!g.dataset.built)watch(g);});}
+document.querySelectorAll('.grid').forEach(function(g){if(!g.dataset.built)watch(g);});
+if(!keep)go();}
 function laidOut(){var ids={};sections.forEach(function(s){if(s.laidOut)ids[s.id]=true;});return ids;}
 document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.target.querySelector('.grid');if(g)build(g);});
+window.addEventListener('hashchange',go);
 window.tileviewPage={start:start,laidOut:laidOut};
 start();
 })();
@@ -218,7 +239,7 @@ void append_totals(std::string& page, const ViewDocument& document, const Record
 }
 
 // One record as the page's data: what its script lays out.
-void append_record_data(std::string& data, const PageRecord& shown) {
+void append_record_data(std::string& data, const PageRecord& shown, std::size_t palette) {
     const ViewRecord& record = *shown.record;
     data += "{\"id\":" + json_string(shown.id) + ",\"name\":" + json_string(record.name) +
             ",\"columns\":" + std::to_string(record.columns) + ",\"rows\":" + std::to_string(record.rows) +
@@ -230,19 +251,12 @@ void append_record_data(std::string& data, const PageRecord& shown) {
         data += i > 0 ? " " : "";
         data += shown.versions[i];
     }
+    // The map words four hex digits each, back to back.
     data += "\",\"map\":\"";
-    for (std::size_t i = 0; i < record.map.size(); ++i) {
-        if (i > 0) {
-            data += ' ';
-        }
-        data += hex4(record.map[i]);
+    for (MapWord word : record.map) {
+        data += hex4(word);
     }
-    data += "\",\"colours\":\"";
-    for (std::size_t i = 0; i < record.colours.size(); ++i) {
-        data += i > 0 ? " " : "";
-        data += hex4(record.colours[i]) + " " + css_colour(record.colours[i]);
-    }
-    data += "\",\"counts\":[";
+    data += "\",\"palette\":" + std::to_string(palette) + ",\"counts\":[";
     std::array<std::int64_t, 8> values = count_values(shown.counts);
     for (std::size_t i = 0; i < values.size(); ++i) {
         data += i > 0 ? "," : "";
@@ -255,6 +269,17 @@ void append_record_data(std::string& data, const PageRecord& shown) {
     data += "}";
 }
 
+// A palette as the page's data lists it: each colour's word and its CSS
+// colour.
+std::string palette_data(const std::array<ColourWord, 16>& colours) {
+    std::string data;
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        data += i > 0 ? " " : "";
+        data += hex4(colours[i]) + " " + css_colour(colours[i]);
+    }
+    return json_string(data);
+}
+
 }  // namespace
 
 std::string page_script() {
@@ -265,7 +290,7 @@ std::string page_script() {
     }
     script += "],mask=" + std::to_string(tileconv::format::kIndexMask) +
               ",shift=" + std::to_string(pattern::kFlagShift) + ",side=" + std::to_string(kSide) +
-              ",most=" + std::to_string(kMostGridCells) + ",labels=[";
+              ",most=" + std::to_string(kMostGridCells) + ",per=" + std::to_string(kRecordsABlock) + ",labels=[";
     for (std::size_t i = 0; i < std::size(kCountLabels); ++i) {
         script += i > 0 ? "," : "";
         script += json_string(kCountLabels[i]);
@@ -309,14 +334,22 @@ std::string page_content(const ViewDocument& document, const std::vector<PageRec
     page += similar_section(document, similar_pairs(document.patterns, kMostSimilarPixels), kMostSimilarPixels,
                             sheet_file);
     append_totals(page, document, total);
-    page += "<script type=\"application/json\" id=\"page-data\">{\"records\":[";
+    // Records that share their colours (most do in a game's job) share one
+    // palette in the data.
+    std::map<std::array<ColourWord, 16>, std::size_t> palettes;
+    std::string palette_list;
+    std::string record_list;
     for (std::size_t i = 0; i < records.size(); ++i) {
-        if (i > 0) {
-            page += ",\n";
+        auto [palette, added] = palettes.emplace(records[i].record->colours, palettes.size());
+        if (added) {
+            palette_list += palette_list.empty() ? "" : ",\n";
+            palette_list += palette_data(records[i].record->colours);
         }
-        append_record_data(page, records[i]);
+        record_list += i > 0 ? ",\n" : "";
+        append_record_data(record_list, records[i], palette->second);
     }
-    page += "]}</script>\n";
+    page += "<script type=\"application/json\" id=\"page-data\">{\"palettes\":[" + palette_list +
+            "],\n\"records\":[" + record_list + "]}</script>\n";
     if (script_address.empty()) {
         page += "<script>\n" + page_script() + "</script>\n";
     } else {

@@ -72,8 +72,9 @@ TEST(HtmlPage, EveryRecordWithPictureColoursWordsAndCounts) {
     EXPECT_TRUE(contains(page,
                          "{\"id\":\"record-1\",\"name\":\"\\u003Cb\\u003E\\\"hero\\\"\\u0026'x'\","
                          "\"columns\":2,\"rows\":1,\"line\":1,\"scale\":4,\"picture\":\"_b__hero___x_.png\""));
-    EXPECT_TRUE(contains(page, "\"map\":\"0001 C001\""));
-    EXPECT_TRUE(contains(page, "\"colours\":\"0000 #000000 0F80 #FF8800 0000 #000000"));
+    EXPECT_TRUE(contains(page, "\"map\":\"0001C001\",\"palette\":0,"));
+    EXPECT_TRUE(contains(page, "\"palettes\":[\"0000 #000000 0F80 #FF8800 0000 #000000"));
+    EXPECT_TRUE(contains(page, "\"map\":\"\",\"palette\":1,")) << "the second record's colours differ";
     // Cells, blank, added, as-is, left-right, top-bottom, turned, own.
     EXPECT_TRUE(contains(page, "\"counts\":[2,0,1,0,0,0,1,1]}"));
     EXPECT_TRUE(contains(page, "{\"id\":\"record-2\",\"name\":\"empty\",\"columns\":0,\"rows\":0,\"line\":9,"));
