@@ -66,10 +66,12 @@ def get_page(port):
 
 
 def map_of(page):
-    """The version of the drawn document, which the pictures' addresses carry:
-    it changes with each document that reads whole, and only then."""
-    version = re.search(rb'\.png\?v=(\d+)"', page)
-    return version.group(1) if version else b""
+    """The drawn document as the page carries it: its records' data and the
+    pattern sheet's address, which change with each document that reads
+    whole, and only then."""
+    data = re.search(rb'id="page-data">(.*?)</script>', page, re.S)
+    sheet = re.search(rb'patterns\.png\?v=([0-9a-f]+)"', page)
+    return (data.group(1) if data else b"") + (sheet.group(1) if sheet else b"")
 
 
 class Events:

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "tileconv/shared_types.h"
 
 namespace tileview {
 
@@ -11,6 +14,9 @@ struct ConverterReport {
     int status = 0;
     std::string messages;  // as UTF-8
     std::string when;      // UTC, as an HTML datetime
+    // The job list's records as the run read them, for telling which
+    // records the messages are about.
+    std::vector<tileconv::JobRecord> job;
 };
 
 }  // namespace tileview

@@ -1,6 +1,7 @@
 #include "live_page.h"
 
 #include "page_text.h"
+#include "system/exit_status.h"
 
 namespace tileview {
 
@@ -16,21 +17,22 @@ html.gone body::before{content:"tileview no longer answers: the page shows the l
 )";
 
 // On each version the server announces, fetches the page again and puts its
-// body in place of this one, keeping where the reader had scrolled to; the
-// body's own scripts run again, as on a load. One fetch at a time: a version
-// announced meanwhile is fetched after it.
-constexpr const char* kLiveScript = R"(<script>
-(function(){
+// body in place of this one; the page's script then lays out again the
+// records it had laid out, so the reader stays where they had scrolled to.
+// One fetch at a time: a version announced meanwhile is fetched after it.
+constexpr const char* kLiveScript = R"((function(){
+'use strict';
 var root=document.documentElement,busy=false,again=false;
 function times(){document.querySelectorAll('time[datetime]').forEach(function(t){var d=new Date(t.dateTime);if(!isNaN(d))t.textContent=d.toLocaleTimeString();});}
 function swap(){
 if(busy){again=true;return;}busy=true;
 fetch('/',{cache:'no-store'}).then(function(r){return r.text();}).then(function(text){
 var next=new DOMParser().parseFromString(text,'text/html');
-var x=window.scrollX,y=window.scrollY;
+var x=window.scrollX,y=window.scrollY,page=window.tileviewPage,keep=page?page.laidOut():null;
 document.body.replaceWith(document.adoptNode(next.body));
 root.dataset.version=next.documentElement.dataset.version;
-document.body.querySelectorAll('script').forEach(function(old){var s=document.createElement('script');s.textContent=old.textContent;old.replaceWith(s);});
+if(page)page.start(keep);
+else document.body.querySelectorAll('script[src]').forEach(function(old){var s=document.createElement('script');s.src=old.src;old.replaceWith(s);});
 times();window.scrollTo(x,y);
 }).catch(function(){}).then(function(){busy=false;if(again){again=false;swap();}});}
 document.addEventListener('DOMContentLoaded',times);
@@ -39,7 +41,6 @@ var events=new EventSource('/events');
 events.onmessage=function(e){root.classList.remove('gone');if(e.data!==root.dataset.version)swap();};
 events.onerror=function(){root.classList.add('gone');};
 })();
-</script>
 )";
 
 // Lines of text, their line ends kept (CR LF as LF), everything else escaped.
@@ -66,7 +67,7 @@ std::string converter_summary(int status) {
     if (status == 0) {
         return "exit status 0: the run was complete";
     }
-    if (status == 255 || status == -1) {
+    if (status == tileconv::kExitStatusEarlyEnd) {
         return "exit status " + std::to_string(status) +
                ": the run stopped early; below is the last state that read whole";
     }
@@ -76,7 +77,11 @@ std::string converter_summary(int status) {
 
 }  // namespace
 
-std::string live_page_head() { return std::string(kLiveStyle) + kLiveScript; }
+std::string live_page_head() {
+    return std::string(kLiveStyle) + "<script src=\"" + kLiveScriptPath + "\"></script>\n";
+}
+
+std::string live_page_script() { return kLiveScript; }
 
 std::string live_page_status(const std::string& title, const std::string& file_problem,
                              const std::string& file_problem_when, const ConverterReport* conversion,

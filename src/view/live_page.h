@@ -11,8 +11,18 @@
 
 namespace tileview {
 
-// The style and script at the end of <head>.
+// Where the served page loads its scripts from: a served page holds no
+// script of its own, so a policy that allows only the server's own scripts
+// lets it run.
+inline constexpr const char* kLiveScriptPath = "/live.js";
+inline constexpr const char* kPageScriptPath = "/page.js";
+
+// The style, and the script's address, at the end of <head>.
 std::string live_page_head();
+
+// The script that follows the server's event stream and swaps in each new
+// state where the reader is.
+std::string live_page_script();
 
 // The status section at the top of <body>. `file_problem` empty: the file
 // read whole. `conversion` null: no converter is run. `have_document`: a

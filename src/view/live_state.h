@@ -12,9 +12,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "converter_report.h"
 #include "failure.h"
+#include "record_counts.h"
 #include "view_document.h"
 
 namespace tileview {
@@ -55,19 +57,43 @@ public:
     bool stopped() const;
 
 private:
+    // A picture as served: its file and a digest of what it shows, so a
+    // picture that did not change is not drawn or encoded again.
+    struct Drawn {
+        std::uint64_t digest[2] = {0, 0};
+        std::shared_ptr<const ServedFile> file;
+    };
+    // A record on the page: its last good state, where its pictures are,
+    // and, when the last run did not convert it, what the run said.
+    struct Shown {
+        std::string id;  // its element's id on the page
+        ViewRecord record;
+        RecordCounts counts;
+        std::string picture;
+        std::int64_t tile = 0;
+        std::vector<std::string> paths;  // its served files
+        std::string stale;
+    };
+
+    // Draws record `index`'s pictures into `drawn`, taking from the last
+    // state those that show the same; `patterns`: each pattern's digest.
+    Failure draw_record(const ViewDocument& document, const std::vector<std::uint64_t>& patterns,
+                        std::size_t index, const std::string& stem, std::map<std::string, Drawn>& drawn,
+                        Shown& shown) const;
     void publish();
 
     // The watcher's own, read and changed by its thread alone.
     std::string title_;
     bool converting_;
     bool have_document_ = false;
-    std::uint64_t pictures_version_ = 0;
-    ViewDocument document_;
-    std::vector<std::string> stems_;
-    std::map<std::string, std::shared_ptr<const ServedFile>> pictures_;
+    std::vector<Shown> shown_;
+    std::map<std::string, Drawn> drawn_;  // by path
+    std::string content_;                 // the page below the live status
     std::string file_problem_;
     std::string file_problem_when_;
     ConverterReport conversion_;
+    std::shared_ptr<const ServedFile> page_script_;
+    std::shared_ptr<const ServedFile> live_script_;
 
     // Shared with the connections.
     mutable std::mutex mutex_;

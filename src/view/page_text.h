@@ -12,6 +12,11 @@ namespace tileview {
 // references; control characters, which a page may not hold, become U+FFFD.
 std::string html_escape(std::string_view text);
 
+// Text as a quoted JSON string that may stand inside a <script> data block:
+// quotes, backslashes and control characters escaped, and < > & as \u
+// escapes, so no "</script>" or comment can end the block early.
+std::string json_string(std::string_view text);
+
 // A 16-bit word as four upper-case hex digits, as output.txt writes it.
 std::string hex4(unsigned value);
 

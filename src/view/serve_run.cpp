@@ -4,11 +4,11 @@
 
 #include "file_watch.h"
 #include "input_file.h"
-#include "job_pictures.h"
 #include "live_state.h"
 #include "messages.h"
 #include "page_server.h"
 #include "parse_output.h"
+#include "job/job_list.h"
 #include "system/programs.h"
 #include "system/stop_request.h"
 #include "system/text_encoding.h"
@@ -21,9 +21,11 @@ constexpr const char* kJobList = "tilejob.txt";
 constexpr auto kPollEvery = std::chrono::milliseconds(25);
 // Long enough for a writer to finish, short enough not to be waited for.
 constexpr auto kFileQuiet = std::chrono::milliseconds(60);
-// An editor that saves twice, or a picture and the job list saved together,
-// make one run.
-constexpr auto kSourcesQuiet = std::chrono::milliseconds(120);
+// A picture or job list is converted only once its size and time of change
+// have held still this long: an editor that pauses while writing a file (up
+// to this long between two writes) is not caught with half a file, and a
+// picture and the job list saved together make one run.
+constexpr auto kSourcesSettle = std::chrono::milliseconds(500);
 
 // The watched file and what was last drawn of it.
 struct WatchedOutput {
@@ -62,25 +64,34 @@ void redraw(WatchedOutput& output, LiveState& state) {
     output.problem_shown = false;
 }
 
-// The job list and the pictures it names now.
+// The job list's text now; empty when it does not read.
+std::string job_text() {
+    std::string text;
+    if (read_whole_file(kJobList, text).failed()) {
+        text.clear();
+    }
+    return text;
+}
+
+// The job list and the pictures it names now, read as the converter reads
+// the list.
 std::vector<std::string> converter_sources() {
     std::vector<std::string> sources{kJobList};
-    std::string text;
-    if (!read_whole_file(kJobList, text).failed()) {
-        for (std::string& picture : job_pictures(text)) {
-            sources.push_back(std::move(picture));
-        }
+    for (std::string& picture : tileconv::job_pictures(job_text())) {
+        sources.push_back(std::move(picture));
     }
     return sources;
 }
 
 ConverterReport run_converter() {
+    std::vector<tileconv::JobRecord> job = tileconv::job_records(job_text());
     tileconv::ProgramRun run = tileconv::run_program(tileconv::program_beside_this_one("tileconv"));
     ConverterReport report;
     report.started = run.started;
     report.status = run.status;
     report.messages = tileconv::shift_jis_to_utf8(run.output);
     report.when = utc_time_now();
+    report.job = std::move(job);
     return report;
 }
 
@@ -101,9 +112,14 @@ Failure serve_page(const ViewOptions& options) {
 
     FileWatch output_watch(kFileQuiet);
     output_watch.watch({options.input});
-    FileWatch source_watch(kSourcesQuiet);
+    FileWatch source_watch(kSourcesSettle);
     if (options.convert) {
+        // The page shows the sources as they are now, not an output.txt
+        // that may be older than them.
         source_watch.watch(converter_sources());
+        state.show_conversion(run_converter());
+        redraw(output, state);
+        output_watch.take_as_seen();
     }
     while (!tileconv::stop_requested()) {
         std::this_thread::sleep_for(kPollEvery);

@@ -1,6 +1,7 @@
-// index.html as text: names escaped wherever they appear, every record with
-// its picture, colours, map words and counts, the sheet and the totals. The
-// page as a browser shows it is checked in browser_test.cpp.
+// index.html as text: names escaped wherever they appear, every record's
+// data (picture, colours, map words and counts) for the page's script to lay
+// out, the sheet and the totals. The page as a browser shows it, the records
+// laid out, is checked in browser_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -34,6 +35,22 @@ TEST(HtmlPage, EscapesMarkupQuotesAndControlCharacters) {
     }
 }
 
+// The records' data sits in a <script> block: nothing in a name may end the
+// block, open a comment or break the JSON.
+TEST(HtmlPage, JsonStringsCannotEndTheirScriptBlock) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"hero", "\"hero\""},
+        {"</script><b>", "\"\\u003C/script\\u003E\\u003Cb\\u003E\""},
+        {"<!--&", "\"\\u003C!--\\u0026\""},
+        {"a\"b\\c", "\"a\\\"b\\\\c\""},
+        {std::string("t\tn\n\x00\x7F", 6), "\"t\\u0009n\\u000A\\u0000\\u007F\""},
+        {"\xE6\x97\xA5", "\"\xE6\x97\xA5\""},  // UTF-8 passes as it is
+    };
+    for (const auto& [raw, quoted] : cases) {
+        EXPECT_EQ(tileview::json_string(raw), quoted) << raw;
+    }
+}
+
 TEST(HtmlPage, EveryRecordWithPictureColoursWordsAndCounts) {
     tileview::ViewDocument document;
     tileview::ViewRecord hero;
@@ -51,31 +68,34 @@ TEST(HtmlPage, EveryRecordWithPictureColoursWordsAndCounts) {
 
     std::string page = tileview::html_page(document, {"_b__hero___x_", ""}, "patterns", "out<1>.txt");
     EXPECT_FALSE(contains(page, "<b>")) << "a record name was written as markup";
-    EXPECT_TRUE(contains(page, "<h2>&lt;b&gt;&quot;hero&quot;&amp;&#39;x&#39;</h2>"));
-    EXPECT_TRUE(contains(page, "alt=\"&lt;b&gt;&quot;hero&quot;&amp;&#39;x&#39;\""));
     EXPECT_TRUE(contains(page, "<title>out&lt;1&gt;.txt: tileview</title>"));
-    EXPECT_TRUE(contains(page, "<img src=\"_b__hero___x_.png\" width=\"64\" height=\"32\""));
-    EXPECT_TRUE(contains(page, "data-map=\"0001 C001\""));
-    EXPECT_TRUE(contains(page, "<i style=\"background:#FF8800\"></i>0x0F80</li>"));
-    EXPECT_TRUE(contains(page, "<section class=\"record\" id=\"record-2\">\n<h2>empty</h2>"));
-    EXPECT_TRUE(contains(page, "No cells, so no picture."));
-    EXPECT_TRUE(contains(page, "<tr><th>patterns added</th><td>1</td></tr>"));
-    EXPECT_TRUE(contains(page, "<tr><th>... turned 180 degrees</th><td>1</td></tr>"));
+    EXPECT_TRUE(contains(page,
+                         "{\"id\":\"record-1\",\"name\":\"\\u003Cb\\u003E\\\"hero\\\"\\u0026'x'\","
+                         "\"columns\":2,\"rows\":1,\"line\":1,\"scale\":4,\"picture\":\"_b__hero___x_.png\""));
+    EXPECT_TRUE(contains(page, "\"map\":\"0001C001\",\"palette\":0,"));
+    EXPECT_TRUE(contains(page, "\"palettes\":[\"0000 #000000 0F80 #FF8800 0000 #000000"));
+    EXPECT_TRUE(contains(page, "\"map\":\"\",\"palette\":1,")) << "the second record's colours differ";
+    // Cells, blank, added, as-is, left-right, top-bottom, turned, own.
+    EXPECT_TRUE(contains(page, "\"counts\":[2,0,1,0,0,0,1,1]}"));
+    EXPECT_TRUE(contains(page, "{\"id\":\"record-2\",\"name\":\"empty\",\"columns\":0,\"rows\":0,\"line\":9,"));
+    EXPECT_TRUE(contains(page, "\"picture\":\"\",\"tile\":0,\"versions\":\"\",\"map\":\"\""));
     EXPECT_TRUE(contains(page, "<img src=\"patterns.png\" width=\"512\" height=\"32\""));
     EXPECT_TRUE(contains(page, "data-count=\"2\""));
     EXPECT_TRUE(contains(page, "patterns used: 2 of 16384"));
-    // Only the two pictures: the page loads nothing else.
-    EXPECT_EQ(page.find("src=", page.find("patterns.png")), std::string::npos);
+    EXPECT_TRUE(contains(page, "<tr><th>... turned 180 degrees</th><td>1</td></tr>")) << "the totals";
+    // A file opened alone: its script is in it, and it loads nothing but
+    // the pictures beside it.
+    EXPECT_FALSE(contains(page, "<script src"));
     EXPECT_FALSE(contains(page, "http"));
 }
 
 // Wide maps are shown at a smaller whole multiple, never below one.
 TEST(HtmlPage, ScaleShrinksForWideMaps) {
     const std::pair<std::int64_t, const char*> cases[] = {
-        {2, "width=\"64\""},      // 16 pixels at 4 x
-        {32, "width=\"1024\""},   // 256 pixels at 4 x
-        {48, "width=\"768\""},    // 384 pixels at 2 x
-        {200, "width=\"1600\""},  // 1600 pixels at 1 x
+        {2, "\"scale\":4,"},    // 16 pixels at 4 x
+        {32, "\"scale\":4,"},   // 256 pixels at 4 x
+        {48, "\"scale\":2,"},   // 384 pixels at 2 x
+        {200, "\"scale\":1,"},  // 1600 pixels at 1 x
     };
     for (const auto& [columns, width] : cases) {
         tileview::ViewDocument document;
@@ -87,7 +107,7 @@ TEST(HtmlPage, ScaleShrinksForWideMaps) {
         document.records = {record};
         document.patterns.resize(1);
         std::string page = tileview::html_page(document, {"r"}, "patterns", "output.txt");
-        EXPECT_TRUE(contains(page, std::string("<img src=\"r.png\" ") + width)) << columns;
+        EXPECT_TRUE(contains(page, std::string(width) + "\"picture\":\"r.png\"")) << columns;
     }
 }
 
@@ -142,8 +162,8 @@ TEST(HtmlPage, NearlyTheSameGroupsPairsMarksAndUses) {
     }
     EXPECT_FALSE(contains(section, "data-pair=\"3 4")) << "a pair closing a loop is not drawn";
     EXPECT_FALSE(contains(page, "<y>"));
-    EXPECT_TRUE(contains(page, "<tr><th>patterns no other record uses</th><td>1</td></tr>"));
-    EXPECT_TRUE(contains(page, "<tr><th>patterns no other record uses</th><td>2</td></tr>"));
+    EXPECT_TRUE(contains(page, "\"counts\":[2,0,2,0,0,0,0,1]}")) << "the first record uses pattern 1 alone";
+    EXPECT_TRUE(contains(page, "\"counts\":[4,1,2,1,0,0,0,2]}")) << "the second uses patterns 3 and 4 alone";
     EXPECT_TRUE(contains(page, "<tr><th>patterns only one record uses</th><td>3</td></tr>"));
 
     document.patterns.resize(3);  // the blank, a dot and a full pattern, not that close

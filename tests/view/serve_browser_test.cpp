@@ -172,13 +172,17 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
 
     // Pictures the converter has something to say about: its message, decoded
     // from Shift_JIS, is on the page, above the last good state.
+    // A record the run skipped keeps its last good drawing, marked stale
+    // with the message beside it.
     const struct {
         const char* what;
         std::string bytes;
         const char* message;
+        bool skipped;
     } cases[] = {
-        {"cut short", changed_picture_bmp().substr(0, 200), "pic.bmp のデータが途中で切れています"},
-        {"a pixel above 15", picture_with_index_above_15(), "pic.bmp の色番号 16 (2, 1) は１６色を超えています"},
+        {"cut short", changed_picture_bmp().substr(0, 200), "pic.bmp のデータが途中で切れています", true},
+        {"a pixel above 15", picture_with_index_above_15(), "pic.bmp の色番号 16 (2, 1) は１６色を超えています",
+         false},
     };
     for (const auto& c : cases) {
         live.dir.write("pic.bmp", c.bytes);
@@ -187,6 +191,21 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
                                    ".textContent.indexOf(" +
                                    testkit::json_string(c.message) + ")>=0"))
             << c.what << ": " << live.browser->evaluate("document.querySelector('#converter').textContent");
+        if (c.skipped) {
+            EXPECT_TRUE(
+                live.browser->wait_for("(document.querySelector('#kept-1 .stale pre')||{textContent:''})"
+                                       ".textContent.indexOf(" +
+                                       testkit::json_string(c.message) + ")>=0"))
+                << c.what << ": " << live.browser->evaluate("document.body.innerHTML.slice(0,3000)");
+            EXPECT_TRUE(
+                live.browser->wait_for("document.querySelector('#kept-1 h2').textContent==='scene' && "
+                                       "document.querySelector('#kept-1 img').complete && "
+                                       "document.querySelector('#kept-1 img').naturalWidth===32"));
+            EXPECT_EQ(live.browser->evaluate(
+                          "(document.querySelector('#kept-1 .grid')||{dataset:{}}).dataset.map"),
+                      map_words(changed.records[0]))
+                << "the last good drawing";
+        }
         live.expect_not_reloaded();
         // Put the good picture back before the next case.
         live.dir.write("pic.bmp", changed_picture_bmp());

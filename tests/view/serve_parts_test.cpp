@@ -5,7 +5,8 @@
 #include <thread>
 
 #include "file_watch.h"
-#include "job_pictures.h"
+#include "live_state.h"
+#include "job/job_list.h"
 #include "page_server.h"
 #include "server_names.h"
 #include "usage_text.h"
@@ -44,7 +45,7 @@ TEST(ServeParts, TheHelpNamesEveryNameTheHostCheckTakes) {
     EXPECT_NE(help.find("naming 127.0.0.1, localhost or [::1] are answered"), std::string::npos) << help;
 }
 
-TEST(ServeParts, TheJobListsPicturesAreEverySixthField) {
+TEST(ServeParts, TheJobListsPicturesAreThoseTheConverterOpens) {
     const struct {
         const char* text;
         std::vector<std::string> pictures;
@@ -56,9 +57,14 @@ TEST(ServeParts, TheJobListsPicturesAreEverySixthField) {
         {"a.bmp 0 0 8 8 one\x1a"
          "b.bmp 0 0 8 8 two",
          {"a.bmp"}},  // nothing after end-of-text
+        // A name run into the height is still the sixth field: the next
+        // record's picture is the next token, not the one after.
+        {"tiles.bmp 0 0 64 32scene\nother.bmp 0 0 16 16 b\n", {"tiles.bmp", "other.bmp"}},
+        // A word where a number belongs ends the record and begins the next.
+        {"a.bmp 0 zero 8 8 w\nb.bmp 0 0 8 8 v\n", {"a.bmp", "zero", "w", "b.bmp"}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(tileview::job_pictures(c.text), c.pictures) << c.text;
+        EXPECT_EQ(tileconv::job_pictures(c.text), c.pictures) << c.text;
     }
 }
 
@@ -89,3 +95,69 @@ TEST(ServeParts, AChangeCountsOnceTheFilesHaveStayedTheSame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A record of `columns` x `rows` cells, all pattern 0.
+tileview::ViewDocument blank_document(std::int64_t columns, std::int64_t rows) {
+    tileview::ViewDocument document;
+    document.patterns.resize(2);
+    document.patterns[1].fill(0x1234);
+    tileview::ViewRecord record;
+    record.name = "big";
+    record.line = 1;
+    record.columns = columns;
+    record.rows = rows;
+    record.map.assign(static_cast<std::size_t>(columns * rows), 0);
+    record.colours[1] = 0x0F00;
+    document.records = {record};
+    return document;
+}
+
+}  // namespace
+
+// A served state reuses every picture that shows what it showed before:
+// after one cell of a big map changes, only the square holding it is drawn
+// again (a new file, a new address); the others and the sheet are the same
+// files as before.
+TEST(ServeParts, OnlyTheSquaresThatChangedAreDrawnAgain) {
+    tileview::LiveState state("output.txt", false);
+    tileview::ViewDocument document = blank_document(80, 70);  // 2 x 2 squares of at most 64 cells
+    ASSERT_FALSE(state.show_document(document).failed());
+    auto before = state.snapshot();
+    const std::vector<std::string> squares = {"/~tiles/big/0-0.png", "/~tiles/big/1-0.png", "/~tiles/big/0-1.png",
+                                              "/~tiles/big/1-1.png"};
+    for (const std::string& path : squares) {
+        ASSERT_EQ(before->files.count(path), 1u) << path;
+    }
+    EXPECT_EQ(before->files.count("/big.png"), 0u) << "a big map is served in squares only";
+
+    document.records[0].map[static_cast<std::size_t>(66 * 80 + 70)] = 0x4001;  // cell (70, 66): square 1-1
+    ASSERT_FALSE(state.show_document(document).failed());
+    auto after = state.snapshot();
+    for (const std::string& path : squares) {
+        bool changed = path == "/~tiles/big/1-1.png";
+        EXPECT_EQ(after->files.at(path) != before->files.at(path), changed) << path;
+    }
+    EXPECT_EQ(after->files.at("/patterns.png"), before->files.at("/patterns.png"));
+    // The page names each square with its own version: the changed one's only.
+    const std::string& page = after->files.at("/")->bytes;
+    const std::string& old_page = before->files.at("/")->bytes;
+    auto versions = [](const std::string& text) {
+        std::size_t at = text.find("\"versions\":\"") + 12;
+        return text.substr(at, text.find('"', at) - at);
+    };
+    std::string now = versions(page);
+    std::string then = versions(old_page);
+    ASSERT_EQ(now.size(), then.size());
+    EXPECT_EQ(now.substr(0, now.rfind(' ')), then.substr(0, then.rfind(' ')));
+    EXPECT_NE(now.substr(now.rfind(' ')), then.substr(then.rfind(' ')));
+
+    // A colour change redraws every square.
+    document.records[0].colours[2] = 0x00F0;
+    ASSERT_FALSE(state.show_document(document).failed());
+    auto recoloured = state.snapshot();
+    for (const std::string& path : squares) {
+        EXPECT_NE(recoloured->files.at(path), after->files.at(path)) << path;
+    }
+}

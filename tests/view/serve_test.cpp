@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -24,6 +25,12 @@ using testkit::ScratchDir;
 using testkit::status_of;
 
 constexpr const char* kJob = "pic.bmp 0 0 32 16 scene\n";
+
+// The records' data of a served page.
+std::string map_data(const std::string& page) {
+    std::size_t at = page.find("id=\"page-data\">");
+    return at == std::string::npos ? std::string() : page.substr(at, page.find("</script>", at) - at);
+}
 
 // A folder with a converted job, served.
 struct Served {
@@ -57,9 +64,11 @@ TEST(TileviewServe, ServesThePageAndItsPicturesFromMemory) {
     std::string page = get(served.port, "/");
     ASSERT_EQ(status_of(page), 200);
     EXPECT_TRUE(contains(page, "Content-Type: text/html; charset=utf-8"));
-    EXPECT_TRUE(contains(page, "<h2>scene</h2>"));
-    EXPECT_TRUE(contains(page, "src=\"scene.png?v=1\""));
-    EXPECT_TRUE(contains(page, "new EventSource('/events')"));
+    EXPECT_TRUE(contains(page, "\"name\":\"scene\""));
+    EXPECT_TRUE(contains(page, "\"picture\":\"/scene.png\""));
+    EXPECT_TRUE(contains(page, "<script src=\"/live.js\"></script>"));
+    EXPECT_TRUE(contains(get(served.port, "/live.js"), "new EventSource('/events')"));
+    EXPECT_TRUE(contains(get(served.port, "/page.js"), "IntersectionObserver"));
     for (const char* picture : {"/scene.png", "/patterns.png"}) {
         std::string answer = get(served.port, picture);
         ASSERT_EQ(status_of(answer), 200) << picture;
@@ -385,7 +394,7 @@ TEST(TileviewServe, AnnouncesEachStateAndShowsWhyAFileDoesNotRead) {
     }
     EXPECT_TRUE(contains(page, "<pre class=\"message\">output.txt:")) << page.substr(0, 3000);
     EXPECT_TRUE(contains(page, "below is the last state that read whole"));
-    EXPECT_TRUE(contains(page, "<h2>scene</h2>")) << "the last good state is kept";
+    EXPECT_TRUE(contains(page, "\"name\":\"scene\"")) << "the last good state is kept";
     EXPECT_EQ(status_of(get(served.port, "/scene.png")), 200);
 
     served.dir.write("output.txt", good);
@@ -395,7 +404,97 @@ TEST(TileviewServe, AnnouncesEachStateAndShowsWhyAFileDoesNotRead) {
         page = get(served.port, "/");
     }
     EXPECT_FALSE(contains(page, "id=\"problem\""));
-    EXPECT_TRUE(contains(page, "<h2>scene</h2>"));
+    EXPECT_TRUE(contains(page, "\"name\":\"scene\""));
+}
+
+// The served page runs under a policy that allows only the server's own
+// scripts: it holds no script of its own (its data is a JSON block, which
+// is not run) and no event handler attribute.
+TEST(TileviewServe, ThePageHoldsNoScriptOrHandlerOfItsOwn) {
+    Served served;
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::string page = get(served.port, "/");
+    int scripts = 0;
+    for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) {
+        std::string tag = page.substr(at, page.find('>', at) - at);
+        EXPECT_TRUE(contains(tag, " src=\"/") || tag == "<script type=\"application/json\" id=\"page-data\"")
+            << tag;
+        ++scripts;
+    }
+    EXPECT_EQ(scripts, 3) << "the live script, the data and the page's script";
+    for (std::size_t at = page.find(" on"); at != std::string::npos; at = page.find(" on", at + 1)) {
+        std::size_t end = at + 3;
+        while (end < page.size() && page[end] >= 'a' && page[end] <= 'z') {
+            ++end;
+        }
+        EXPECT_FALSE(end < page.size() && page[end] == '=') << page.substr(at, 40);
+    }
+}
+
+// The page as it is served now, once it holds `text` (ten seconds at most).
+std::string page_once_it_holds(int port, const std::string& text) {
+    std::string page;
+    for (int tries = 0; tries < 200 && !contains(page, text); ++tries) {
+        std::this_thread::sleep_for(50ms);
+        page = get(port, "/");
+    }
+    return page;
+}
+
+// With --convert the page shows the sources as they are when it starts, not
+// an output.txt that is older than them or missing.
+TEST(TileviewServe, ConvertConvertsOnceAtStart) {
+#if defined(TILECONV_TESTS_UNDER_EMULATOR)
+    GTEST_SKIP() << "tileview starts the tileconv beside it, which needs the emulator in front of it";
+#endif
+    ScratchDir dir;
+    dir.write("pic.bmp", testkit::mirrored_cells_bmp());
+    dir.write("tilejob.txt", kJob);
+    testkit::ServedView view(dir, {"--convert"});
+    ASSERT_NE(view.port(), 0) << view.error_text();
+    std::string page = page_once_it_holds(view.port(), "\"name\":\"scene\"");
+    EXPECT_TRUE(contains(page, "\"name\":\"scene\"")) << page.substr(0, 3000);
+    EXPECT_TRUE(contains(page, "data-status=\"0\""));
+    EXPECT_TRUE(dir.exists("output.txt"));
+    EXPECT_EQ(view.interrupt(), 0);
+}
+
+// An editor that pauses while it writes a picture: the converter does not
+// run on the half file, so no page in between shows a message or loses the
+// record; the finished picture is converted.
+TEST(TileviewServe, ASlowSaveIsConvertedOnlyWhenWhole) {
+#if defined(TILECONV_TESTS_UNDER_EMULATOR)
+    GTEST_SKIP() << "tileview starts the tileconv beside it, which needs the emulator in front of it";
+#endif
+    Served served({"--convert"});
+    ASSERT_NE(served.port, 0) << served.view->error_text();
+    std::string first = page_once_it_holds(served.port, "data-status=\"0\"");
+    ASSERT_TRUE(contains(first, "data-status=\"0\"")) << first.substr(0, 3000);
+
+    testkit::Picture picture = testkit::mirrored_cells_picture();
+    picture.at(27, 3) = static_cast<std::uint8_t>((picture.at(27, 3) + 5) % 16);
+    std::string changed = testkit::bmp_bytes(picture, testkit::BmpOptions{});
+    {
+        std::ofstream out(served.dir.path / "pic.bmp", std::ios::binary | std::ios::trunc);
+        out.write(changed.data(), static_cast<std::streamsize>(changed.size() / 2));
+        out.flush();
+        auto pause_until = std::chrono::steady_clock::now() + 350ms;
+        while (std::chrono::steady_clock::now() < pause_until) {
+            std::string page = get(served.port, "/");
+            EXPECT_FALSE(contains(page, "class=\"messages\"")) << "the half picture was converted";
+            std::this_thread::sleep_for(30ms);
+        }
+        out.write(changed.data() + changed.size() / 2,
+                  static_cast<std::streamsize>(changed.size() - changed.size() / 2));
+    }
+    std::string page = first;
+    for (int tries = 0; tries < 200 && map_data(page) == map_data(first); ++tries) {
+        std::this_thread::sleep_for(50ms);
+        page = get(served.port, "/");
+        EXPECT_FALSE(contains(page, "class=\"messages\"")) << page.substr(0, 3000);
+    }
+    EXPECT_NE(map_data(page), map_data(first)) << "the finished picture was not converted";
+    EXPECT_EQ(served.view->interrupt(), 0);
 }
 
 }  // namespace

@@ -7,19 +7,13 @@
 #include <set>
 #include <string>
 
+#include "job/job_list.h"
 #include "output/outputs.h"
 #include "picture/intake.h"
 #include "pool/pattern_pool.h"
 #include "tileconv/shared_types.h"
 
 namespace tileconv {
-
-// The job list's text, up to its end or its first 0x1A byte, and how far the
-// scan has come.
-struct JobList {
-    std::string text;
-    std::size_t position = 0;
-};
 
 struct RunContext {
     JobList job_list;

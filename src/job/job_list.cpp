@@ -1,5 +1,6 @@
-#include "job_scan.h"
+#include "job/job_list.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -122,9 +123,7 @@ Reason open_job_list(JobList& list, const std::string& path) {
     return Reason::kNone;
 }
 
-int read_job_record(RunContext& context) {
-    JobList& list = context.job_list;
-    JobRecord& record = context.record;
+int read_job_record(JobList& list, JobRecord& record) {
     if (!scan_token(list, record.bitmap_name)) {
         return -1;
     }
@@ -140,6 +139,27 @@ int read_job_record(RunContext& context) {
         ++converted;
     }
     return converted;
+}
+
+std::vector<JobRecord> job_records(std::string_view job_text) {
+    JobList list;
+    set_job_list_text(list, std::string(job_text));
+    JobRecord record;
+    std::vector<JobRecord> records;
+    while (read_job_record(list, record) != -1) {
+        records.push_back(record);
+    }
+    return records;
+}
+
+std::vector<std::string> job_pictures(std::string_view job_text) {
+    std::vector<std::string> pictures;
+    for (JobRecord& record : job_records(job_text)) {
+        if (std::find(pictures.begin(), pictures.end(), record.bitmap_name) == pictures.end()) {
+            pictures.push_back(std::move(record.bitmap_name));
+        }
+    }
+    return pictures;
 }
 
 }  // namespace tileconv
