@@ -21,6 +21,7 @@ enum class Reason : std::uint8_t {
     kOutOfMemory,      // the picture does not fit in memory
     kTooManyPatterns,  // a cell would need pattern number 16384
     kIndexAbove15,     // not a failure: a converted record has a pixel whose colour index is above 15
+    kTooManyColours,   // a true-colour picture needs more than 16 palette entries
 };
 
 }  // namespace tileconv
