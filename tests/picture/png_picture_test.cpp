@@ -59,6 +59,8 @@ const char* reason_name(Reason reason) {
             return "kTooManyPatterns";
         case Reason::kIndexAbove15:
             return "kIndexAbove15";
+        case Reason::kTooManyColours:
+            return "kTooManyColours";
     }
     return "?";
 }

@@ -38,6 +38,9 @@ inline const std::string kTooManyPatterns =
 inline const std::string kIndexAbove15 = " \x82\xCC\x90\x46\x94\xD4\x8D\x86 ";
 inline const std::string kIndexAbove15After =
     " \x82\xCD\x82\x50\x82\x55\x90\x46\x82\xF0\x92\xB4\x82\xA6\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+// A true-colour picture's count: kTooManyColours, then "N", then kTooManyColoursAfter.
+inline const std::string kTooManyColours = " \x82\xCC\x90\x46\x90\x94 ";
+inline const std::string kTooManyColoursAfter = kIndexAbove15After;
 
 }  // namespace shift_jis
 
@@ -56,6 +59,8 @@ inline const std::string kOutOfMemory = " メモリが足りません";
 inline const std::string kTooManyPatterns = "パターン数が上限の16384を超えました";
 inline const std::string kIndexAbove15 = " の色番号 ";
 inline const std::string kIndexAbove15After = " は１６色を超えています";
+inline const std::string kTooManyColours = " の色数 ";
+inline const std::string kTooManyColoursAfter = " は１６色を超えています";
 
 }  // namespace utf8
 
