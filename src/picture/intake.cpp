@@ -289,8 +289,10 @@ Reason index_picture(PictureReader& reader, const PngHeader& header, std::uint8_
 // The kept entry a true-colour picture's indices go in, or nullptr: a PNG's
 // own entry; for a BMP, a new one.
 KeptPicture* kept_for_indices(PictureReader& reader, const BmpHeader& header, std::int64_t pixels) {
-    if (reader.current != nullptr && reader.current->kind == KeptKind::kBmpIndexed) {
-        return reader.current;
+    if (reader.current != nullptr) {
+        // Its own entry, or the file's bytes kept (which the indices may not
+        // take the place of while they are read).
+        return reader.current->kind == KeptKind::kBmpIndexed ? reader.current : nullptr;
     }
     KeptPicture* kept = add_kept(reader.kept, KeptKind::kBmpIndexed, reader.path, reader.file.facts, pixels);
     if (kept != nullptr) {

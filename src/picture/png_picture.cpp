@@ -169,8 +169,10 @@ Reason read_png_header(const PictureFile& file, PngHeader& header) {
     if (error == SPNG_EOVERFLOW && feed->ihdr_colour_type() != kIndexed) {
         // libspng judges every IHDR field before it refuses a row of more
         // than 4 GiB, which only a picture of more than 8 bits a pixel can
-        // have: a sound header of a picture too large to decode.
-        return Reason::kOutOfMemory;
+        // have: a sound header of a picture too large to decode, whose data
+        // no small file could hold.
+        return png_exceeds_file(PngHeader{std::int64_t{1} << 32, 1, 8, 0}, file.size) ? Reason::kCutShort
+                                                                                      : Reason::kOutOfMemory;
     }
     if (error != SPNG_OK) {
         return reason_for(error, *feed);
@@ -201,7 +203,11 @@ std::int64_t png_filtered_size(const PngHeader& header) {
 }
 
 bool png_exceeds_file(const PngHeader& header, std::int64_t file_size) {
-    return png_filtered_size(header) > kDeflateBytesPerFileByte * file_size + kBombSlack;
+    // Divided, not multiplied: a row of a wide 64-bit picture times its
+    // height may pass any 64-bit size.
+    std::int64_t row = 1 + bytes_per_row(header.width * samples_per_pixel(header.colour_type), header.bit_depth);
+    std::int64_t most = kDeflateBytesPerFileByte * file_size + kBombSlack;
+    return header.height > 0 && row > most / header.height;
 }
 
 Reason png_window_refusal(const PictureFile& file, const PngHeader& header, const PictureWindow& window) {

@@ -50,7 +50,7 @@ TEST(MessageTable, EachRowsShiftJisBytesAreItsUtf8Text) {
 #if !defined(TILECONV_HAS_ICONV)
     GTEST_SKIP() << "no iconv on this system";
 #else
-    for (int r = static_cast<int>(Reason::kNotFound); r <= static_cast<int>(Reason::kIndexAbove15); ++r) {
+    for (int r = static_cast<int>(Reason::kNotFound); r <= static_cast<int>(Reason::kTooManyColours); ++r) {
         const MessageText& message = message_text(static_cast<Reason>(r));
         EXPECT_FALSE(message.utf8.empty()) << "reason " << r;
         EXPECT_EQ(std::string(message.shift_jis), shift_jis_of(message.utf8)) << message.utf8;
@@ -83,6 +83,8 @@ TEST(MessageTable, TheTestsExpectedBytesAreTheirUtf8Text) {
         {sjis::kTooManyPatterns, utf8::kTooManyPatterns},
         {sjis::kIndexAbove15, utf8::kIndexAbove15},
         {sjis::kIndexAbove15After, utf8::kIndexAbove15After},
+        {sjis::kTooManyColours, utf8::kTooManyColours},
+        {sjis::kTooManyColoursAfter, utf8::kTooManyColoursAfter},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.shift_jis, shift_jis_of(row.utf8)) << row.utf8;

@@ -45,8 +45,11 @@ TEST(ColourIndex, PastSixteenEntriesColoursAreOnlyCounted) {
         bool transparent;
         std::int64_t entries;
         bool fits;
-    } cases[] = {{16, false, 16, true}, {15, true, 16, true}, {16, true, 17, false},
-                 {17, false, 17, false}, {5000, true, 5001, false}};
+    } cases[] = {{16, false, 16, true},
+                 {15, true, 16, true},
+                 {16, true, 17, false},
+                 {17, false, 17, false},
+                 {5000, true, 5001, false}};
     for (const Case& c : cases) {
         ColourIndex index;
         std::vector<std::uint8_t> pixels;
@@ -60,7 +63,8 @@ TEST(ColourIndex, PastSixteenEntriesColoursAreOnlyCounted) {
         }
         EXPECT_EQ(colour_entries(index), c.entries) << c.opaque;
         ColourWord colours[16];
-        EXPECT_EQ(finish_colour_index(index, pixels.data(), static_cast<std::int64_t>(pixels.size()), colours), c.fits)
+        EXPECT_EQ(finish_colour_index(index, pixels.data(), static_cast<std::int64_t>(pixels.size()), colours),
+                  c.fits)
             << c.opaque;
     }
 }

@@ -124,8 +124,8 @@ std::string true_colour_bmp(const TrueColourPicture& picture, const TrueColourBm
 }
 
 std::string true_colour_png(const TrueColourPicture& picture, const TrueColourPngOptions& options) {
-    std::string ihdr = be32(static_cast<std::uint32_t>(picture.width)) +
-                       be32(static_cast<std::uint32_t>(picture.height));
+    std::string ihdr =
+        be32(static_cast<std::uint32_t>(picture.width)) + be32(static_cast<std::uint32_t>(picture.height));
     ihdr += static_cast<char>(options.bit_depth);
     ihdr += static_cast<char>(options.colour_type);
     ihdr += std::string(2, '\0');

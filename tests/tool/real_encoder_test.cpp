@@ -294,7 +294,12 @@ TEST_P(RealEncoderTrueColourFile, ConvertsAsItsEightBitTwin) {
     std::string twin_bytes = file_bytes(testkit::encoder_file_path(twin_name));
     ASSERT_FALSE(bytes.empty()) << name;
     ASSERT_FALSE(twin_bytes.empty()) << twin_name;
-    std::string jobs = "pic 4 4 24 16 whole\npic 0 0 8 8 corner\npic 0 0 0 0 empty\n";
+    // The whole cells against the bottom-right corner, as the twin's header says.
+    int width = static_cast<int>(testkit::get_le32(twin_bytes, 18));
+    int height = static_cast<int>(testkit::get_le32(twin_bytes, 22));
+    std::string jobs = "pic " + std::to_string(width % 8) + " " + std::to_string(height % 8) + " " +
+                       std::to_string(width / 8 * 8) + " " + std::to_string(height / 8 * 8) +
+                       " whole\npic 0 0 8 8 corner\npic 0 0 0 0 empty\n";
     testkit::ScratchDir dir;
     testkit::ScratchDir twin_dir;
     dir.write("pic", bytes);
@@ -321,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(TrueColourEncoders, RealEncoderTrueColourFile,
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string label = info.param;
                              label = label.substr(label.find('/') + 1);
-                             label.resize(label.rfind('.'));
+                             label[label.rfind('.')] = '_';
                              return label;
                          });
 

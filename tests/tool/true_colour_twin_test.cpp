@@ -63,8 +63,11 @@ Kind bmp_kind(const std::string& label, testkit::TrueColourBmpOptions options) {
         widths[i] = std::popcount(mask);
     }
     bool alpha = options.bit_fields && options.info_header_size >= 56 && options.masks[3] != 0;
-    return Kind{label, "pic.bmp", [options](const TrueColourPicture& p) { return testkit::true_colour_bmp(p, options); },
-                [widths, alpha](std::uint32_t p) { return seen_through(p, widths[0], widths[1], widths[2], alpha ? widths[3] : 0); },
+    return Kind{label, "pic.bmp",
+                [options](const TrueColourPicture& p) { return testkit::true_colour_bmp(p, options); },
+                [widths, alpha](std::uint32_t p) {
+                    return seen_through(p, widths[0], widths[1], widths[2], alpha ? widths[3] : 0);
+                },
                 alpha};
 }
 
@@ -72,7 +75,8 @@ Kind png_kind(const std::string& label, testkit::TrueColourPngOptions options) {
     bool grey = options.colour_type == 0 || options.colour_type == 4;
     bool alpha = options.colour_type == 4 || options.colour_type == 6;
     int depth = std::min(options.bit_depth, 8);
-    return Kind{label, "pic.png", [options](const TrueColourPicture& p) { return testkit::true_colour_png(p, options); },
+    return Kind{label, "pic.png",
+                [options](const TrueColourPicture& p) { return testkit::true_colour_png(p, options); },
                 [grey, alpha, depth](std::uint32_t p) {
                     std::uint32_t a = alpha && (p >> 24) == 0 ? 0 : 0xFFu;
                     if (grey) {
@@ -163,7 +167,8 @@ TrueColourPicture tiled_picture(int width, int height, const std::vector<std::ui
                 for (int x = 0; x < 8 && cx * 8 + x < width; ++x) {
                     int sx = (choice & 2) != 0 ? 7 - x : x;
                     int sy = (choice & 4) != 0 ? 7 - y : y;
-                    picture.at(cx * 8 + x, cy * 8 + y) = tiles[static_cast<std::size_t>(sy) * 16 + (choice & 1) * 8 + sx];
+                    picture.at(cx * 8 + x, cy * 8 + y) =
+                        tiles[static_cast<std::size_t>(sy) * 16 + (choice & 1) * 8 + sx];
                 }
             }
         }
@@ -185,8 +190,9 @@ std::vector<std::uint32_t> random_colours(std::size_t count, bool with_transpare
 }
 
 const std::string kJobs = job_record("pic", 0, 0, 32, 24, "whole") + job_record("pic", 3, 5, 17, 9, "odd") +
-                          job_record("pic", 29, 21, 8, 8, "corner.bin") + job_record("pic", 30, 0, 8, 8, "outside") +
-                          job_record("pic", 0, 0, 0, 0, "empty") + job_record("pic", -1, 0, 8, 8, "negative");
+                          job_record("pic", 29, 21, 8, 8, "corner.bin") +
+                          job_record("pic", 30, 0, 8, 8, "outside") + job_record("pic", 0, 0, 0, 0, "empty") +
+                          job_record("pic", -1, 0, 8, 8, "negative");
 
 std::string jobs_for(const std::string& file_name) {
     std::string jobs = kJobs;
@@ -201,7 +207,8 @@ TEST(TrueColourTwins, EveryStorageGivesTheRunOfItsEightBitTwin) {
     for (const Kind& kind : kinds()) {
         for (std::size_t count : {std::size_t{1}, std::size_t{5}, std::size_t{15}}) {
             for (bool transparent : {false, true}) {
-                TrueColourPicture drawn = tiled_picture(37, 29, random_colours(count, transparent, random), random);
+                TrueColourPicture drawn =
+                    tiled_picture(37, 29, random_colours(count, transparent, random), random);
                 TrueColourPicture seen = drawn;
                 for (auto& p : seen.pixels) {
                     p = kind.seen(p);
@@ -227,7 +234,8 @@ TEST(TrueColourTwins, TransparentEntryFirstThenColoursInPictureOrder) {
     picture.at(0, 7) = 0;
     picture.at(1, 7) = testkit::kOpaque | 0x00FF00;
     testkit::TrueColourBmpOptions v5{32, 124, false, true, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}};
-    for (const std::string& bytes : {testkit::true_colour_bmp(picture, v5), testkit::true_colour_png(picture, {6, 8})}) {
+    for (const std::string& bytes :
+         {testkit::true_colour_bmp(picture, v5), testkit::true_colour_png(picture, {6, 8})}) {
         testkit::ScratchDir dir;
         dir.write("p", bytes);
         dir.write("tilejob.txt", "p 0 0 8 8 x\n");
@@ -282,15 +290,17 @@ TEST(TrueColourTwins, MoreThanSixteenEntriesAreToldForEveryRecordWithTheirCount)
     testkit::ScratchDir dir;
     dir.write("s.png", testkit::true_colour_png(seventeen, {6, 8}));
     dir.write("m.bmp", testkit::true_colour_bmp(many));
-    dir.write("ok.png", testkit::true_colour_png(TrueColourPicture{8, 8, std::vector<std::uint32_t>(64, testkit::kOpaque)}));
-    dir.write("tilejob.txt", "s.png 0 0 8 8 a\nok.png 0 0 8 8 b\ns.png 0 0 0 0 c\nm.bmp 8 0 8 8 d.bin\nok.png 0 0 8 8 e\n");
+    dir.write("ok.png",
+              testkit::true_colour_png(TrueColourPicture{8, 8, std::vector<std::uint32_t>(64, testkit::kOpaque)}));
+    dir.write("tilejob.txt",
+              "s.png 0 0 8 8 a\nok.png 0 0 8 8 b\ns.png 0 0 0 0 c\nm.bmp 8 0 8 8 d.bin\nok.png 0 0 8 8 e\n");
     testkit::ToolRun run = testkit::run_tileconv(dir);
     using testkit::shift_jis::kTooManyColours;
     using testkit::shift_jis::kTooManyColoursAfter;
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.output, "s.png" + kTooManyColours + "17" + kTooManyColoursAfter + "\n" + "s.png" + kTooManyColours +
-                              "17" + kTooManyColoursAfter + "\n" + "m.bmp" + kTooManyColours + "300" +
-                              kTooManyColoursAfter + "\n");
+    EXPECT_EQ(run.output, "s.png" + kTooManyColours + "17" + kTooManyColoursAfter + "\n" + "s.png" +
+                              kTooManyColours + "17" + kTooManyColoursAfter + "\n" + "m.bmp" + kTooManyColours +
+                              "300" + kTooManyColoursAfter + "\n");
     std::string text = dir.read("output.txt");
     EXPECT_NE(text.find("pal_b"), std::string::npos);
     EXPECT_NE(text.find("pal_e"), std::string::npos);
@@ -320,14 +330,25 @@ TEST(TrueColourTwins, UnsoundFilesAreRefusedAndTheRunGoesOn) {
         {"a mask past the pixel", fields(16, 40, 0x7C00, 0x03E0, 0x1001F, 0), "0 0 8 8", kNotBmp},
         {"alpha overlapping", fields(32, 124, 0xFF0000, 0xFF00, 0xFF, 0x1FF), "0 0 8 8", kNotBmp},
         {"masks cut off", fields(16, 40, 0x7C00, 0x03E0, 0x001F, 0).substr(0, 60), "0 0 0 0", kNotBmp},
-        {"bit fields at 24 bits", [&] { std::string b = bmp24; testkit::put_le32(b, 30, 3); return b; }(), "0 0 8 8",
-         kCompressed},
+        {"bit fields at 24 bits",
+         [&] {
+             std::string b = bmp24;
+             testkit::put_le32(b, 30, 3);
+             return b;
+         }(),
+         "0 0 8 8", kCompressed},
         {"pixel rows cut short", bmp24.substr(0, bmp24.size() - 100), "0 0 8 8", kCutShort},
         {"pixel rows cut short, no cells", bmp24.substr(0, bmp24.size() - 100), "0 0 0 0", kCutShort},
         {"pixel rows cut short, outside", bmp24.substr(0, bmp24.size() - 100), "9 0 8 8", kOutsidePicture},
         {"PNG cut in its data", png.substr(0, png.size() - 20), "0 0 8 8", kCutShort},
-        {"rows past any file", [&] { std::string b = bmp24; testkit::put_le32(b, 18, 0x7FFFFFFF);
-                                     testkit::put_le32(b, 22, 0x7FFFFFFF); return b; }(), "0 0 8 8", kCutShort},
+        {"rows past any file",
+         [&] {
+             std::string b = bmp24;
+             testkit::put_le32(b, 18, 0x7FFFFFFF);
+             testkit::put_le32(b, 22, 0x7FFFFFFF);
+             return b;
+         }(),
+         "0 0 8 8", kCutShort},
     };
     for (const Case& c : cases) {
         testkit::ScratchDir dir;
