@@ -28,8 +28,17 @@ struct ColourIndex {
     // many colours are set in it.
     std::vector<std::uint64_t> seen;
     std::int64_t seen_count = 0;
-    std::uint32_t last_key = kTransparentKey + 1;  // no key
-    std::uint8_t last_id = 0;
+    // Keys met lately, by a hash of the key, and their ids: most pixels are
+    // found here in one look.
+    static constexpr int kRecentBits = 8;
+    std::uint32_t recent_keys[1 << kRecentBits];
+    std::uint8_t recent_ids[1 << kRecentBits] = {};
+
+    ColourIndex() {
+        for (std::uint32_t& key : recent_keys) {
+            key = kTransparentKey + 1;  // no key
+        }
+    }
 };
 
 // The colour a key of `index` is met as, in the order met; the transparent
@@ -37,12 +46,14 @@ struct ColourIndex {
 // matter). Throws std::bad_alloc when the counting set cannot be had.
 std::uint8_t colour_id_slow(ColourIndex& index, std::uint32_t key);
 inline std::uint8_t colour_id(ColourIndex& index, std::uint32_t key) {
-    if (key == index.last_key) {
-        return index.last_id;
+    std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - ColourIndex::kRecentBits);
+    if (index.recent_keys[slot] == key) {
+        return index.recent_ids[slot];
     }
-    index.last_id = colour_id_slow(index, key);
-    index.last_key = key;
-    return index.last_id;
+    std::uint8_t id = colour_id_slow(index, key);
+    index.recent_keys[slot] = key;
+    index.recent_ids[slot] = id;
+    return id;
 }
 
 // The entries the picture needs (the transparent one included).
