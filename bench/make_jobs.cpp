@@ -16,9 +16,11 @@
 //   i  a 1024x1024 sprite sheet: 64 records of 128x128 (16x16 cells each)
 //      over the one picture, drawn from 1000 patterns and their mirrors
 //   j  job i's picture and records, the picture an 8-bit indexed PNG
+//   k  job b's picture and record, the picture an RGB PNG (true colour)
+//   l  job b's picture and record, the picture a 24-bit BMP (true colour)
 //   z  an empty job list: what a run costs before it has any work
 //
-// Usage: make_jobs <folder> [job letters, default abcdefghijz]
+// Usage: make_jobs <folder> [job letters, default abcdefghijklz]
 #include <spng.h>
 #include <sys/stat.h>
 
@@ -148,10 +150,51 @@ bool write_bmp(const std::string& path, const Picture& picture) {
     return std::fclose(file) == 0 && ok;
 }
 
+// 24 bits per pixel, bottom-up, 40-byte information header: each pixel the
+// colour of its index in the same 256 colours.
+bool write_bmp24(const std::string& path, const Picture& picture) {
+    std::uint32_t stride = (static_cast<std::uint32_t>(picture.width) * 3 + 3) / 4 * 4;
+    std::uint32_t offset = 14 + 40;
+    std::uint32_t data_size = stride * static_cast<std::uint32_t>(picture.height);
+    std::string b;
+    b += "BM";
+    put_u32(b, offset + data_size);
+    put_u32(b, 0);
+    put_u32(b, offset);
+    put_u32(b, 40);
+    put_u32(b, static_cast<std::uint32_t>(picture.width));
+    put_u32(b, static_cast<std::uint32_t>(picture.height));
+    put_u16(b, 1);
+    put_u16(b, 24);
+    put_u32(b, 0);
+    put_u32(b, data_size);
+    put_u32(b, 2835);
+    put_u32(b, 2835);
+    put_u32(b, 0);
+    put_u32(b, 0);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) {
+        return false;
+    }
+    bool ok = std::fwrite(b.data(), 1, b.size(), file) == b.size();
+    std::vector<std::uint8_t> row(stride);
+    for (int y = picture.height - 1; y >= 0 && ok; --y) {
+        for (int x = 0; x < picture.width; ++x) {
+            Rgb colour = table_colour(picture.pixels[static_cast<std::size_t>(y) * picture.width + x]);
+            row[3 * static_cast<std::size_t>(x)] = colour.blue;
+            row[3 * static_cast<std::size_t>(x) + 1] = colour.green;
+            row[3 * static_cast<std::size_t>(x) + 2] = colour.red;
+        }
+        ok = std::fwrite(row.data(), 1, row.size(), file) == row.size();
+    }
+    return std::fclose(file) == 0 && ok;
+}
+
 // Indexed, 8 bits per pixel, not interlaced, the same 256 colours; zlib's
 // default level and the library's default filters, as a PNG encoder left
-// to its defaults writes.
-bool write_png(const std::string& path, const Picture& picture) {
+// to its defaults writes. With `rgb`, each pixel the colour of its index
+// instead (colour type 2).
+bool write_png(const std::string& path, const Picture& picture, bool rgb = false) {
     spng_ctx* context = spng_ctx_new(SPNG_CTX_ENCODER);
     if (context == nullptr) {
         return false;
@@ -160,7 +203,7 @@ bool write_png(const std::string& path, const Picture& picture) {
     header.width = static_cast<std::uint32_t>(picture.width);
     header.height = static_cast<std::uint32_t>(picture.height);
     header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_INDEXED;
+    header.color_type = rgb ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_INDEXED;
     spng_plte palette{};
     palette.n_entries = 256;
     for (std::uint32_t i = 0; i < 256; ++i) {
@@ -175,12 +218,20 @@ bool write_png(const std::string& path, const Picture& picture) {
     if (error == 0) {
         error = spng_set_ihdr(context, &header);
     }
-    if (error == 0) {
+    if (error == 0 && !rgb) {
         error = spng_set_plte(context, &palette);
     }
+    std::vector<std::uint8_t> colours;
+    if (rgb) {
+        colours.reserve(picture.pixels.size() * 3);
+        for (std::uint8_t index : picture.pixels) {
+            Rgb colour = table_colour(index);
+            colours.insert(colours.end(), {colour.red, colour.green, colour.blue});
+        }
+    }
+    const std::vector<std::uint8_t>& image = rgb ? colours : picture.pixels;
     if (error == 0) {
-        error = spng_encode_image(context, picture.pixels.data(), picture.pixels.size(), SPNG_FMT_PNG,
-                                  SPNG_ENCODE_FINALIZE);
+        error = spng_encode_image(context, image.data(), image.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
     }
     void* png = error == 0 ? spng_get_png_buffer(context, &size, &error) : nullptr;
     spng_ctx_free(context);
@@ -337,6 +388,12 @@ bool make_job(char letter, Job& job) {
         case 'j':
             job.list = sheet_records("sheet.png");
             return write_png(job.folder + "/sheet.png", sheet_picture());
+        case 'k':
+            job.list = record_line("b.png", 0, 0, 4096, 4096, "scattered");
+            return write_png(job.folder + "/b.png", scattered_bases_picture(), true);
+        case 'l':
+            job.list = record_line("b.bmp", 0, 0, 4096, 4096, "scattered");
+            return write_bmp24(job.folder + "/b.bmp", scattered_bases_picture());
         case 'z':
             return true;
         default:
@@ -348,11 +405,11 @@ bool make_job(char letter, Job& job) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: make_jobs <folder> [job letters, default abcdefghijz]\n");
+        std::fprintf(stderr, "usage: make_jobs <folder> [job letters, default abcdefghijklz]\n");
         return 2;
     }
     std::string root = argv[1];
-    std::string letters = argc > 2 ? argv[2] : "abcdefghijz";
+    std::string letters = argc > 2 ? argv[2] : "abcdefghijklz";
     mkdir(root.c_str(), 0777);
     for (char letter : letters) {
         Job job{root + "/" + letter, ""};

@@ -2,7 +2,8 @@
 # Times tileconv on the benchmark jobs (bench/make_jobs.cpp): the BMP jobs
 # against the reference-scan build and against each job's floor (io_floor),
 # checking that both builds write the same bytes; the PNG jobs g, h and j
-# against their BMP twins a, b and i and against png_floor; the empty job z
+# against their BMP twins a, b and i and against png_floor; the true-colour
+# jobs k and l against their indexed twins h and b; the empty job z
 # against a process that does nothing. See "The benchmark" in
 # docs/benchmark.md.
 #
@@ -25,7 +26,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=31
 reference_runs=3
-jobs=abcdefghijz
+jobs=abcdefghijklz
 build_dir="$root/build-bench"
 scratch=""
 keep=0
@@ -45,6 +46,8 @@ with_png_twins() {
   if [[ $letters == *g* && $letters != *a* ]]; then letters+=a; fi
   if [[ $letters == *h* && $letters != *b* ]]; then letters+=b; fi
   if [[ $letters == *j* && $letters != *i* ]]; then letters+=i; fi
+  if [[ $letters == *k* && $letters != *h* ]]; then letters+=h; fi
+  if [[ $letters == *l* && $letters != *b* ]]; then letters+=b; fi
   echo "$letters"
 }
 

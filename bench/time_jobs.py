@@ -46,6 +46,8 @@ JOBS = {
     "h": "b as an 8-bit PNG",
     "i": "1024x1024 sheet, 64 records of 128x128",
     "j": "i as an 8-bit PNG",
+    "k": "b as an RGB PNG (true colour)",
+    "l": "b as a 24-bit BMP (true colour)",
     "z": "empty job list",
 }
 
@@ -63,6 +65,15 @@ PNG_TWINS = {"g": "a", "h": "b", "j": "i"}
 PNG_FLOOR_FACTOR = 1.0
 PNG_MEMORY_SLACK_MIB = 8.0
 EMPTY_JOB = "z"
+# A true-colour job against its indexed twin (the same picture as an 8-bit
+# PNG or BMP): at most TRUE_COLOUR_TIME_FACTOR times the twin's time, and its
+# peak memory at most the twin's plus the decoded pixels (one byte a pixel)
+# plus TRUE_COLOUR_MEMORY_SLACK_MIB. The palettes' order differs (the true-
+# colour picture's is its colours' first appearance), so outputs are not
+# compared.
+TRUE_COLOUR_TWINS = {"k": "h", "l": "b"}
+TRUE_COLOUR_TIME_FACTOR = 3.0
+TRUE_COLOUR_MEMORY_SLACK_MIB = 8.0
 
 MIB = 1024.0 * 1024.0
 
@@ -306,6 +317,53 @@ def time_png_job(args, helpers, tool, letter, failures, misses):
     return row
 
 
+def time_true_colour_job(args, helpers, tool, letter, failures, misses):
+    """Times a true-colour job and its indexed twin in turn."""
+    twin = TRUE_COLOUR_TWINS[letter]
+    job_dir = os.path.join(args.jobs_dir, letter)
+    twin_dir = os.path.join(args.jobs_dir, twin)
+    if not os.path.isdir(twin_dir):
+        failures.append(f"({letter}) its indexed twin, job {twin}, was not generated")
+        return None
+    steps = {"tool": ([tool], job_dir), "twin": ([tool], twin_dir)}
+    for step, (argv, cwd) in steps.items():
+        status, said = run_capturing(argv, cwd)
+        if status != 0 or said:
+            failures.append(f"({letter}) {step}: exit status {status}" + (f", printed: {said}" if said else ""))
+            return None
+    runs = rounds(helpers, steps, args.runs, failures, letter)
+    with open(os.path.join(job_dir, "tilejob.txt"), "rb") as f:
+        fields = f.read().split()
+    decoded = int(fields[3]) * int(fields[4]) / MIB  # the one record spans its picture
+    row = {"letter": letter, "twin_job": twin, "decoded": decoded,
+           "ratio": median_ratio(runs["tool"], runs["twin"])}
+    for step, values in runs.items():
+        row[step] = median_of(values, "wall")
+        row[step + "_peak"] = median_of(values, "rss_mib")
+    limit = row["twin_peak"] + decoded + TRUE_COLOUR_MEMORY_SLACK_MIB
+    checks = [(f"time / twin {row['ratio']:.2f} <= {TRUE_COLOUR_TIME_FACTOR:g}",
+               row["ratio"] <= TRUE_COLOUR_TIME_FACTOR),
+              (f"peak RSS {row['tool_peak']:.1f} MiB <= {row['twin_peak']:.1f} + {decoded:.0f} + "
+               f"{TRUE_COLOUR_MEMORY_SLACK_MIB:g} MiB", row["tool_peak"] <= limit)]
+    for text, ok in checks:
+        if not ok:
+            misses.append(f"({letter}) {text}")
+    row["checks"] = checks
+    return row
+
+
+def print_true_colour_rows(rows):
+    if not rows:
+        return
+    print("| true-colour job | indexed twin | decoded MiB | tool ms | twin ms | tool / twin | peak RSS tool / twin MiB "
+          "| targets |")
+    print("|---|---|--:|--:|--:|--:|--:|---|")
+    for r in rows:
+        print(f"| {r['letter']} | {r['twin_job']} | {r['decoded']:.1f} | {ms(r['tool'])} | {ms(r['twin'])} "
+              f"| {r['ratio']:.2f} | {r['tool_peak']:.1f} / {r['twin_peak']:.1f} | {verdict(r['checks'])} |")
+    print()
+
+
 def time_empty_job(args, helpers, tool, failures):
     """The empty job: the tool against a process that does nothing and
     against the empty job's own floor (writing its output.txt)."""
@@ -393,7 +451,7 @@ def main():
     parser.add_argument("--runs", type=int, default=31)
     parser.add_argument("--reference-runs", type=int, default=3)
     parser.add_argument("--build-note", default="")
-    parser.add_argument("jobs", nargs="?", default="abcdefghijz")
+    parser.add_argument("jobs", nargs="?", default="abcdefghijklz")
     args = parser.parse_args()
     tool = os.path.abspath(args.tool)
     reference = os.path.abspath(args.reference)
@@ -404,10 +462,14 @@ def main():
 
     failures = []  # outputs that differ, runs that fail
     misses = []    # targets not met
-    bmp_rows, png_rows, empty = [], [], None
+    bmp_rows, png_rows, true_colour_rows, empty = [], [], [], None
     for letter in args.jobs:
         if letter == EMPTY_JOB:
             empty = time_empty_job(args, helpers, tool, failures)
+        elif letter in TRUE_COLOUR_TWINS:
+            row = time_true_colour_job(args, helpers, tool, letter, failures, misses)
+            if row is not None:
+                true_colour_rows.append(row)
         elif letter in PNG_TWINS:
             png_rows.append(time_png_job(args, helpers, tool, letter, failures, misses))
         else:
@@ -432,6 +494,7 @@ def main():
     print()
     print_bmp_rows(bmp_rows)
     print_png_rows(png_rows)
+    print_true_colour_rows(true_colour_rows)
     print_empty_job(empty)
     for text in failures:
         print(f"FAILED: {text}")

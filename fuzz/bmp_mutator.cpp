@@ -126,7 +126,14 @@ void turn_height(BmpParts& bmp) {
 // a byte.
 int pixel_bits(const BmpParts& bmp) {
     std::uint16_t depth = depth_of(bmp);
-    return depth == 1 || depth == 2 || depth == 4 ? depth : 8;
+    return depth == 1 || depth == 2 || depth == 4 || depth == 16 || depth == 24 || depth == 32 ? depth : 8;
+}
+
+// A true-colour pixel's value for a colour index: spread over the bits, so
+// that n indices give n colours (up to 2^bits).
+std::uint32_t true_colour_value(unsigned index, int bits) {
+    std::uint32_t value = index * 0x9E3779B1u;
+    return bits == 32 ? value : value & ((1u << bits) - 1);
 }
 
 
@@ -153,6 +160,10 @@ std::string stored_pixels(const BmpParts& bmp) {
             std::int64_t byte = at + x * bits / 8;
             if (byte >= static_cast<std::int64_t>(bmp.pixels.size())) {
                 break;
+            }
+            if (bits >= 16) {  // the colour's low byte stands for its index
+                pixels[static_cast<std::size_t>(row * width + x)] = bmp.pixels[static_cast<std::size_t>(byte)];
+                continue;
             }
             int shift = 8 - bits - static_cast<int>(x * bits % 8);
             pixels[static_cast<std::size_t>(row * width + x)] = static_cast<char>(
@@ -334,6 +345,16 @@ void set_stored_pixels(BmpParts& bmp, const std::string& pixels, Chooser& choose
     bmp.pixels.assign(static_cast<std::size_t>(stride * height), '\0');
     for (std::int64_t row = 0; row < height; ++row) {
         for (std::int64_t x = 0; x < width && row * width + x < static_cast<std::int64_t>(pixels.size()); ++x) {
+            if (bits >= 16) {
+                std::uint32_t value =
+                    true_colour_value(static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(row * width + x)]),
+                                      bits);
+                for (int b = 0; b < bits / 8; ++b) {
+                    bmp.pixels[static_cast<std::size_t>(row * stride + x * bits / 8 + b)] =
+                        static_cast<char>(value >> (8 * b));
+                }
+                continue;
+            }
             unsigned index = static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(row * width + x)]) &
                              ((1u << bits) - 1);
             char& byte = bmp.pixels[static_cast<std::size_t>(row * stride + x * bits / 8)];
@@ -441,6 +462,39 @@ void mutate_table(BmpParts& bmp, Chooser& choose) {
 // Plain rows to run-length codes (RLE4 at 4 bits, else mostly RLE8) or back,
 // or a compression the tool does not read. A header without a compression
 // field grows to 40 bytes first.
+// Bit fields (compression 3) with masks sound or not: in the header when it
+// is long enough for them, else in the three words after it; an alpha mask
+// in headers of 56 bytes and more.
+void set_bit_fields(BmpParts& bmp, Chooser& choose) {
+    constexpr std::uint32_t kMaskSets[][4] = {
+        {0x7C00, 0x03E0, 0x001F, 0},
+        {0xF800, 0x07E0, 0x001F, 0},
+        {0x0F00, 0x00F0, 0x000F, 0xF000},
+        {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+        {0x3FF00000, 0x000FFC00, 0x000003FF, 0},
+        {0x000000FF, 0x0000FF00, 0x00FF0000, 0},
+        {0, 0x03E0, 0x001F, 0},
+        {0x7C00, 0x07E0, 0x001F, 0},
+        {0xFF0000, 0xFF00, 0xF1, 0},
+        {0x7C00, 0x03E0, 0x1001F, 0},
+        {0xFF0000, 0xFF00, 0xFF, 0x1FF},
+        {0x80000000, 0x1, 0x2, 0x4},
+    };
+    const auto& masks = kMaskSets[choose.below(sizeof kMaskSets / sizeof kMaskSets[0])];
+    put_le32(bmp.info, kCompression, bmp::kBitFields);
+    std::string words;
+    for (int i = 0; i < 4; ++i) {
+        words += std::string(4, '\0');
+        put_le32(words, words.size() - 4, masks[i]);
+    }
+    if (bmp.info.size() >= kMinInfo + 12) {
+        std::size_t fit = std::min<std::size_t>(bmp.info.size() - kMinInfo, 16);
+        bmp.info.replace(kMinInfo, fit, words.substr(0, fit));
+    } else if (!choose.one_in(8)) {
+        bmp.table = words.substr(0, 12) + bmp.table;
+    }
+}
+
 void mutate_compression(BmpParts& bmp, Chooser& choose) {
     constexpr std::uint32_t kOthers[] = {3, 4, 5, 6, 0xFFFFFFFF};
     if (bmp.info.size() < kMinInfo) {
@@ -460,6 +514,10 @@ void mutate_compression(BmpParts& bmp, Chooser& choose) {
         set_extent(bmp, width, height);
         set_depth(bmp, depth);
         set_stored_pixels(bmp, pixels, choose);
+    }
+    if ((depth_of(bmp) == 16 || depth_of(bmp) == 32) && choose.one_in(2)) {
+        set_bit_fields(bmp, choose);
+        return;
     }
     if (choose.one_in(4)) {
         // Run-length codes at the other kind's depth, or a kind not read.

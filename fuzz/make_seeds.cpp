@@ -15,6 +15,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/png_writer.h"
+#include "testkit/true_colour_writer.h"
 
 namespace {
 
@@ -395,6 +396,65 @@ int main(int argc, char** argv) {
             put("bitmap_record", stem + "_ragged", rect(0, 0, 10, 3) + png);
         }
     }
+    // True-colour pictures: BMP at 16, 24 and 32 bits, with bit fields and
+    // alpha, and grey, RGB and alpha PNG at several depths; of few colours
+    // and of more than 16.
+    {
+        testkit::TrueColourPicture few{20, 17, std::vector<std::uint32_t>(20 * 17)};
+        testkit::TrueColourPicture many = few;
+        for (int y = 0; y < 17; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                std::uint32_t k = static_cast<std::uint32_t>((x / 3 + y / 2) % 5);
+                few.at(x, y) = k == 4 && x % 2 == 0 ? 0u : testkit::kOpaque | k * 0x3C5A78;
+                many.at(x, y) = testkit::kOpaque | static_cast<std::uint32_t>(x * 17 + y) * 0x010305;
+            }
+        }
+        using Bmp = testkit::TrueColourBmpOptions;
+        const Bmp bmps[] = {
+            Bmp{24},
+            Bmp{24, 40, true},
+            Bmp{32},
+            Bmp{16},
+            Bmp{16, 40, false, true, {0xF800, 0x07E0, 0x001F, 0}},
+            Bmp{32, 124, false, true, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}},
+            Bmp{16, 56, true, true, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+            Bmp{32, 108, false, true, {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+        };
+        int k = 0;
+        for (const Bmp& options : bmps) {
+            std::string stem = "true_colour_bmp" + std::to_string(k++);
+            put("bitmap_record", stem + "_few", rect(0, 0, 16, 16) + testkit::true_colour_bmp(few, options));
+            put("bitmap_record", stem + "_many", rect(8, 8, 8, 8) + testkit::true_colour_bmp(many, options));
+        }
+        using Png = testkit::TrueColourPngOptions;
+        Png grey_trns{0, 4};
+        grey_trns.write_trns = true;
+        grey_trns.trns[0] = 3;
+        Png rgb_trns{2, 8};
+        rgb_trns.write_trns = true;
+        rgb_trns.trns[0] = 0x3C, rgb_trns.trns[1] = 0x5A, rgb_trns.trns[2] = 0x78;
+        const Png pngs[] = {Png{2, 8}, Png{2, 16, true}, Png{6, 8},       Png{6, 16}, Png{0, 1}, Png{0, 2, true},
+                            Png{0, 8}, Png{0, 16},       Png{4, 8, true}, Png{4, 16}, grey_trns, rgb_trns};
+        k = 0;
+        for (const Png& options : pngs) {
+            std::string stem = "true_colour_png" + std::to_string(k++);
+            put("bitmap_record", stem + "_few", rect(3, 1, 16, 16) + testkit::true_colour_png(few, options));
+            put("bitmap_record", stem + "_many", rect(0, 0, 8, 8) + testkit::true_colour_png(many, options));
+        }
+        std::string bmp24 = testkit::true_colour_bmp(few);
+        std::string png = testkit::true_colour_png(few, Png{6, 8});
+        put("bitmap_record", "true_colour_cut_short", rect(0, 0, 8, 8) + bmp24.substr(0, bmp24.size() - 30));
+        put("bitmap_record", "true_colour_png_cut_short", rect(0, 0, 0, 0) + png.substr(0, png.size() - 20));
+        int w = 0;
+        for (const auto& way :
+             {behaviour(0, 0, 0), behaviour(1, 1, 128), behaviour(2, 2, 0), behaviour(4, 0, 6)}) {
+            std::string suffix = std::to_string(w++);
+            put("picture_file", "true_colour_bmp_" + suffix, way + rect(0, 0, 16, 16) + bmp24);
+            put("picture_file", "true_colour_png_" + suffix, way + rect(0, 0, 16, 16) + png);
+            put("picture_file", "true_colour_many_" + suffix,
+                way + rect(0, 0, 8, 8) + testkit::true_colour_bmp(many, Bmp{32}));
+        }
+    }
     put("bitmap_record", "png_cut_short", rect(0, 0, 8, 8) + testkit::png_bytes(cells).substr(0, 100));
     put("bitmap_record", "outside", rect(9, 0, 8, 8) + plain);
     put("bitmap_record", "negative", rect(-8, 0, 8, 8) + plain);
@@ -516,6 +576,20 @@ int main(int argc, char** argv) {
     put("whole_run", "png_and_bmp",
         whole_run("a.bmp 0 0 16 16 one\nb.bmp 8 0 8 16 two.bin\na.bmp 8 8 8 8 three\n",
                   testkit::png_bytes(cells, png_interlaced), plain));
+    {
+        testkit::TrueColourPicture few{16, 16, std::vector<std::uint32_t>(256)};
+        for (std::size_t i = 0; i < few.pixels.size(); ++i) {
+            few.pixels[i] = i % 7 == 0 ? 0u : testkit::kOpaque | static_cast<std::uint32_t>(i % 5) * 0x203040;
+        }
+        testkit::TrueColourPicture many = few;
+        for (std::size_t i = 0; i < many.pixels.size(); ++i) {
+            many.pixels[i] = testkit::kOpaque | static_cast<std::uint32_t>(i) * 0x010101;
+        }
+        put("whole_run", "true_colour",
+            whole_run("a.bmp 0 0 16 16 one\nb.bmp 8 0 8 8 two.bin\na.bmp 8 8 8 8 three\nb.bmp 0 0 0 0 four\n",
+                      testkit::true_colour_bmp(few, {32, 124, false, true, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}}),
+                      testkit::true_colour_png(many, {6, 8})));
+    }
     put("whole_run", "missing_bitmap", whole_run("a.bmp 0 0 8 8 x\nc.bmp 0 0 8 8 y\n", plain, plain));
     // The file names say .bmp: a PNG is known by its signature.
     put("whole_run", "png_rejections",

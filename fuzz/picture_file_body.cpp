@@ -16,6 +16,7 @@
 #include <variant>
 
 #include "fuzz_bodies.h"
+#include "colour_index.h"
 #include "loaded_picture.h"
 #include "picture/intake.h"
 #include "png_picture.h"
@@ -196,7 +197,24 @@ const char* check_png_by_descriptor(const std::string& path, const JobRecord& re
     std::vector<std::uint8_t> pixels;
     PictureWindow window = cells_window(record.x, record.y, view.cells.columns, view.cells.rows);
     Reason decoded = read_png_header(file, header);
-    if (decoded == Reason::kNone) {
+    // A true-colour picture is indexed whole: the window is read from there.
+    std::int64_t first = 0;
+    std::int64_t row_bytes = window.columns;
+    if (decoded == Reason::kNone && is_true_colour(header)) {
+        decoded = png_window_refusal(file, header, PictureWindow{0, header.height, 0, header.width});
+        if (decoded == Reason::kNone) {
+            pixels.resize(static_cast<std::size_t>(header.width * header.height));
+            ColourIndex index;
+            ColourWord colours[16];
+            decoded = index_png_picture(file, header, pixels.data(), index);
+            if (decoded == Reason::kNone &&
+                !finish_colour_index(index, pixels.data(), header.width * header.height, colours)) {
+                decoded = Reason::kTooManyColours;
+            }
+        }
+        first = record.y * header.width + record.x;
+        row_bytes = header.width;
+    } else if (decoded == Reason::kNone) {
         decoded = decode_png_window(file, header, window, pixels);
     }
     close_picture_file(file);
@@ -209,7 +227,7 @@ const char* check_png_by_descriptor(const std::string& path, const JobRecord& re
             return "a picture held in memory could not be read";
         }
         for (int r = 0; r < 8; ++r) {
-            const std::uint8_t* expected = pixels.data() + (8 * cell_row + r) * window.columns;
+            const std::uint8_t* expected = pixels.data() + first + (8 * cell_row + r) * row_bytes;
             if (std::memcmp(rows[r], expected, static_cast<std::size_t>(window.columns)) != 0) {
                 return "the PNG reader's entry by descriptor gives other pixels than intake";
             }

@@ -34,6 +34,14 @@ inline constexpr std::int64_t kInfoHeaderSize = 40;
 inline constexpr std::uint32_t kUncompressed = 0;
 inline constexpr std::uint32_t kRle8 = 1;
 inline constexpr std::uint32_t kRle4 = 2;
+// Pixels of 16 or 32 bits whose red, green and blue (and perhaps alpha) lie
+// where the header's masks say: the three masks at offset 54, right after a
+// 40-byte header or inside a longer one; the alpha mask at 66, in headers of
+// 56 bytes and more.
+inline constexpr std::uint32_t kBitFields = 3;
+inline constexpr std::int64_t kMasksAt = 54;
+inline constexpr std::int64_t kAlphaMaskAt = 66;
+inline constexpr std::int64_t kAlphaMaskHeaderSize = 56;
 
 inline constexpr std::int64_t kColourEntrySize = 4;
 

@@ -20,6 +20,7 @@ enum class Reason : std::uint8_t {
     kBroken,           // the file's data is damaged (a PNG that fails its checks)
     kOutOfMemory,      // the picture does not fit in memory
     kTooManyPatterns,  // a cell would need pattern number 16384
+    kTooManyColours,   // a true-colour picture needs more than 16 palette entries
     kIndexAbove15,     // not a failure: a converted record has a pixel whose colour index is above 15
     // Not failures: a converted record's name cannot make C identifiers that compile.
     kNoName,    // the record has no name (a job list whose first record is cut short)

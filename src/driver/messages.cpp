@@ -56,6 +56,10 @@ constexpr MessageText kMessages[] = {
     {"パターン数が上限の16384を超えました",
      "\x83\x70\x83\x5e\x81\x5b\x83\x93\x90\x94\x82\xaa\x8f\xe3\x8c\xc0\x82\xcc\x31\x36\x33\x38\x34\x82\xf0\x92\xb4\x82\xa6\x82\xdc\x82\xb5\x82\xbd",
      MessageLayout::kAlone, RunEffect::kEndRun},
+    // kTooManyColours: the picture is fine, only saved with too many colours
+    // for one palette.
+    {"の色数", "\x82\xcc\x90\x46\x90\x94", MessageLayout::kCount, RunEffect::kSkipRecord, "は１６色を超えています",
+     "\x82\xcd\x82\x50\x82\x55\x90\x46\x82\xf0\x92\xb4\x82\xa6\x82\xc4\x82\xa2\x82\xdc\x82\xb7"},
     // kIndexAbove15
     {"の色番号", "\x82\xcc\x90\x46\x94\xd4\x8d\x86", MessageLayout::kPixel, RunEffect::kNoteOnly,
      "は１６色を超えています",
@@ -98,13 +102,15 @@ void write_number(std::int64_t value) {
 // Written piece by piece, with no memory of its own: the message that memory
 // ran out must still reach the user. A file name is the job list's bytes;
 // the rest is the message's text.
-void write_message(Reason reason, std::string_view file_name, const IndexAbove15* pixel) {
+void write_message(Reason reason, std::string_view file_name, const IndexAbove15* pixel,
+                   const std::int64_t* count = nullptr) {
     const MessageText& message = message_text(reason);
     bool utf8 = message_encoding == MessageEncoding::kUtf8;
     if (message.layout != MessageLayout::kAlone) {
         write_standard_output(file_name, MessagePiece::kFileName);
     }
-    if (message.layout == MessageLayout::kAfterNameAndBlank || message.layout == MessageLayout::kPixel) {
+    if (message.layout == MessageLayout::kAfterNameAndBlank || message.layout == MessageLayout::kPixel ||
+        message.layout == MessageLayout::kCount) {
         write_text(" ");
     }
     write_text(utf8 ? message.utf8 : message.shift_jis);
@@ -118,6 +124,12 @@ void write_message(Reason reason, std::string_view file_name, const IndexAbove15
         write_text(") ");
         write_text(utf8 ? message.utf8_after : message.shift_jis_after);
     }
+    if (message.layout == MessageLayout::kCount && count != nullptr) {
+        write_text(" ");
+        write_number(*count);
+        write_text(" ");
+        write_text(utf8 ? message.utf8_after : message.shift_jis_after);
+    }
     write_text("\n");
 }
 
@@ -127,6 +139,10 @@ void report(Reason reason, std::string_view file_name) { write_message(reason, f
 
 void report(Reason reason, std::string_view file_name, const IndexAbove15& pixel) {
     write_message(reason, file_name, &pixel);
+}
+
+void report_count(Reason reason, std::string_view file_name, std::int64_t count) {
+    write_message(reason, file_name, nullptr, &count);
 }
 
 }  // namespace tileconv

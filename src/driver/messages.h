@@ -17,6 +17,7 @@ enum class MessageLayout {
     kAfterNameAndBlank,  // "<name> " + text
     kAlone,              // text
     kPixel,              // "<name> " + text + " N (X, Y) " + text after
+    kCount,              // "<name> " + text + " N " + text after
 };
 
 // What a reason does to the run when a record meets it before any of the
@@ -35,7 +36,7 @@ struct MessageText {
     std::string_view shift_jis;
     MessageLayout layout;
     RunEffect effect;
-    // The text after the numbers, for a message laid out as kPixel.
+    // The text after the numbers, for a message laid out as kPixel or kCount.
     std::string_view utf8_after = {};
     std::string_view shift_jis_after = {};
 };
@@ -62,5 +63,8 @@ void report(Reason reason, std::string_view file_name);
 // The same for a message laid out as kPixel, with the pixel's colour index
 // and place in the picture in decimal.
 void report(Reason reason, std::string_view file_name, const IndexAbove15& pixel);
+
+// The same for a message laid out as kCount, with its number in decimal.
+void report_count(Reason reason, std::string_view file_name, std::int64_t count);
 
 }  // namespace tileconv

@@ -143,7 +143,11 @@ RecordOutcome process_record(RunContext& context) {
         }
         return RecordOutcome::kContinue;
     }
-    report(reason, record.bitmap_name);
+    if (reason == Reason::kTooManyColours) {
+        report_count(reason, record.bitmap_name, view.colour_count);
+    } else {
+        report(reason, record.bitmap_name);
+    }
     // A record whose blocks stand part-way written cannot be skipped: the
     // run ends where it stands, whatever the reason.
     bool ends_run = begun || message_text(reason).effect == RunEffect::kEndRun;

@@ -1,6 +1,7 @@
 #include "bmp.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "rle8.h"
 #include "system/memory.h"
@@ -9,7 +10,8 @@ namespace tileconv {
 
 namespace {
 
-constexpr std::int64_t kHeadersSize = bmp::kFileHeaderSize + bmp::kInfoHeaderSize;
+// The headers and, where a picture has them, its bit-field masks.
+constexpr std::int64_t kHeadersSize = bmp::kAlphaMaskAt + 4;
 // A real RLE encoder needs at least 2 bytes per 255 pixels; this bound keeps
 // a forged header from making us allocate far more than the file could hold.
 constexpr std::int64_t kRlePixelsPerFileByte = 256;
@@ -61,6 +63,58 @@ void read_info_header(const std::uint8_t* b, BmpHeader& header) {
     }
 }
 
+// The masks of a picture of 16 or 32 bits: its bit fields, when it has them
+// and `available` bytes of `b` hold them, else the uncompressed layout's.
+void read_masks(const std::uint8_t* b, std::int64_t available, BmpHeader& header) {
+    if (header.compression == bmp::kBitFields) {
+        if (available >= bmp::kMasksAt + 12) {
+            header.masks_read = true;
+            for (int i = 0; i < 3; ++i) {
+                header.masks[i] = read_u32(b + bmp::kMasksAt + 4 * i);
+            }
+        }
+        if (header.info_header_size >= bmp::kAlphaMaskHeaderSize && available >= bmp::kAlphaMaskAt + 4) {
+            header.masks[3] = read_u32(b + bmp::kAlphaMaskAt);
+        }
+        return;
+    }
+    if (header.bits_per_pixel == 16) {
+        header.masks[0] = 0x7C00;
+        header.masks[1] = 0x03E0;
+        header.masks[2] = 0x001F;
+    } else {
+        header.masks[0] = 0xFF0000;
+        header.masks[1] = 0x00FF00;
+        header.masks[2] = 0x0000FF;
+    }
+    header.masks_read = true;
+}
+
+// Masks that are each one run of bits inside the pixel, none zero (alpha
+// may be), none overlapping another.
+bool masks_sound(const BmpHeader& header) {
+    if (!header.masks_read) {
+        return false;
+    }
+    std::uint64_t pixel = (std::uint64_t{1} << header.bits_per_pixel) - 1;
+    std::uint64_t taken = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint64_t mask = header.masks[i];
+        if (mask == 0) {
+            if (i < 3) {
+                return false;
+            }
+            continue;
+        }
+        std::uint64_t run = mask >> std::countr_zero(mask);
+        if ((run & (run + 1)) != 0 || (mask & ~pixel) != 0 || (mask & taken) != 0) {
+            return false;
+        }
+        taken |= mask;
+    }
+    return true;
+}
+
 void read_colour_table(const std::uint8_t* table, std::int64_t table_offset, std::int64_t available,
                        BmpHeader& header) {
     std::int64_t entry_size = header.colour_entry_size;
@@ -98,6 +152,9 @@ Reason read_bmp_header(const PictureFile& file, BmpHeader& header, std::vector<s
     header.pixel_data_offset = read_u32(b + bmp::kPixelDataOffsetAt);
     header.info_header_size = info_header_size;
     read_info_header(b, header);
+    if (is_true_colour(header)) {
+        read_masks(b, std::min(file.size, kHeadersSize), header);
+    }
     header.is_bmp = read_u16(b + bmp::kSignatureAt) == bmp::kSignature &&
                     bmp::kFileHeaderSize + header.info_header_size <= file.size && header.height != INT32_MIN;
     if (!header.is_bmp) {
@@ -122,6 +179,15 @@ Reason judge_bmp_header(const BmpHeader& header) {
         return Reason::kNotBmp;
     }
     std::uint16_t depth = header.bits_per_pixel;
+    if (is_true_colour(header)) {
+        if (header.compression == bmp::kUncompressed) {
+            return Reason::kNone;
+        }
+        if (header.compression != bmp::kBitFields || depth == 24) {
+            return Reason::kCompressed;
+        }
+        return masks_sound(header) ? Reason::kNone : Reason::kNotBmp;
+    }
     if (depth != 1 && depth != 2 && depth != 4 && depth != 8) {
         return Reason::kNot256Colours;
     }
@@ -136,6 +202,10 @@ Reason judge_bmp_header(const BmpHeader& header) {
 }
 
 Reason judge_bmp_data(const BmpHeader& header, const JobRecord& record, const CellGrid& cells) {
+    if (is_true_colour(header)) {
+        // Every row counts: the colours' order depends on the whole picture.
+        return bmp_rows_in_file(header) ? Reason::kNone : Reason::kCutShort;
+    }
     if (is_run_length(header)) {
         std::int64_t pixels = static_cast<std::int64_t>(header.width) * picture_height(header);
         return pixels > kRlePixelsPerFileByte * header.file_size + kRlePixelSlack ? Reason::kCutShort

@@ -35,7 +35,18 @@ struct BmpHeader {
     // Colour table entries 0-15 as colour words; 0 for an entry that does not
     // lie wholly inside the file and before the pixel data.
     ColourWord colours[16] = {};
+    // Pixels of 16 or 32 bits: red, green, blue and alpha masks (alpha 0 for
+    // none). Bit fields read from the file when the file holds them
+    // (masks_read), else those of the uncompressed layout.
+    std::uint32_t masks[4] = {};
+    bool masks_read = false;
 };
+
+// Pictures of 16, 24 and 32 bits a pixel hold colours, not indices: they are
+// turned into indices of their own colours, the whole picture at once.
+inline bool is_true_colour(const BmpHeader& header) {
+    return header.bits_per_pixel == 16 || header.bits_per_pixel == 24 || header.bits_per_pixel == 32;
+}
 
 // Reads the header and the colour table (kNotFound when the file cannot be
 // read). `buffer` holds what is read.
@@ -77,6 +88,15 @@ struct BmpCellRows {
     int first_bit = 0;
 };
 BmpCellRows bmp_cell_rows(const BmpHeader& header, const JobRecord& record);
+
+// Indexes every pixel of an accepted true-colour picture into `pixels`
+// (width x height bytes, top row first) through `index`; `buffer` takes rows
+// read from the file. kCutShort when the file does not hold every row,
+// kNotFound when it cannot be read.
+struct ColourIndex;
+bool bmp_rows_in_file(const BmpHeader& header);
+Reason index_bmp_picture(const PictureFile& file, const BmpHeader& header, std::uint8_t* pixels,
+                         ColourIndex& index, std::vector<std::uint8_t>& buffer);
 
 // Pixel rows in the picture, whichever way they are stored.
 inline std::int64_t picture_height(const BmpHeader& header) {

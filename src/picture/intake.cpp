@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "colour_index.h"
 #include "reader.h"
 
 namespace tileconv {
@@ -123,6 +124,10 @@ Reason read_picture_header(PictureReader& reader) {
         reader.header = kept->png_header;
         return kept->png_header_reason;
     }
+    if (kept != nullptr && kept->kind == KeptKind::kBmpIndexed) {
+        reader.header = kept->bmp_header;
+        return Reason::kNone;
+    }
     if (kept != nullptr) {
         file.memory = kept->memory;
     }
@@ -139,14 +144,17 @@ Reason read_picture_header(PictureReader& reader) {
             return read_png_header_keeping(reader);
         }
     }
-    // A BMP file named by an earlier record too is kept whole from here on.
-    if (named_before && file.memory == nullptr) {
+    BmpHeader& header = reader.header.emplace<BmpHeader>();
+    Reason reason = read_bmp_header(file, header, reader.header_bytes);
+    // A BMP file named by an earlier record too is kept whole from here on;
+    // a true-colour one keeps its indices instead, once made.
+    if (reason == Reason::kNone && named_before && file.memory == nullptr && !is_true_colour(header)) {
         reader.current = keep_file_bytes(reader);
         if (reader.current != nullptr) {
             file.memory = reader.current->memory;
         }
     }
-    return read_bmp_header(file, reader.header.emplace<BmpHeader>(), reader.header_bytes);
+    return reason;
 }
 
 Reason judge_picture(const PictureReader& reader, const JobRecord& record) {
@@ -252,6 +260,123 @@ Reason prepare_png(PictureReader& reader, const PngHeader& header, const JobReco
     return Reason::kNone;
 }
 
+// The whole true-colour picture as indices of its own colours, in the kept
+// entry where it may be kept, else in the reader's memory for this record.
+struct IndexedPicture {
+    const std::uint8_t* pixels = nullptr;
+    std::int64_t size = 0;
+    ColourWord colours[16] = {};
+    std::int64_t colour_count = 0;
+};
+
+bool is_true_colour_header(const BmpHeader& header) { return is_true_colour(header); }
+bool is_true_colour_header(const PngHeader& header) { return is_true_colour(header); }
+
+Reason refuse_before_indexing(const PictureReader&, const BmpHeader& header) {
+    return bmp_rows_in_file(header) ? Reason::kNone : Reason::kCutShort;
+}
+Reason refuse_before_indexing(const PictureReader& reader, const PngHeader& header) {
+    return png_window_refusal(reader.file, header, PictureWindow{0, header.height, 0, header.width});
+}
+
+Reason index_picture(PictureReader& reader, const BmpHeader& header, std::uint8_t* pixels, ColourIndex& index) {
+    return index_bmp_picture(reader.file, header, pixels, index, reader.band);
+}
+Reason index_picture(PictureReader& reader, const PngHeader& header, std::uint8_t* pixels, ColourIndex& index) {
+    return index_png_picture(reader.file, header, pixels, index);
+}
+
+// The kept entry a true-colour picture's indices go in, or nullptr: a PNG's
+// own entry; for a BMP, a new one.
+KeptPicture* kept_for_indices(PictureReader& reader, const BmpHeader& header, std::int64_t pixels) {
+    if (reader.current != nullptr) {
+        // Its own entry, or the file's bytes kept (which the indices may not
+        // take the place of while they are read).
+        return reader.current->kind == KeptKind::kBmpIndexed ? reader.current : nullptr;
+    }
+    KeptPicture* kept = add_kept(reader.kept, KeptKind::kBmpIndexed, reader.path, reader.file.facts, pixels);
+    if (kept != nullptr) {
+        kept->bmp_header = header;
+    }
+    reader.current = kept;
+    return kept;
+}
+KeptPicture* kept_for_indices(PictureReader& reader, const PngHeader&, std::int64_t) { return reader.current; }
+
+template <class Header>
+Reason index_whole_picture(PictureReader& reader, const Header& header, IndexedPicture& indexed) {
+    std::int64_t width = header.width > 0 ? header.width : 0;
+    std::int64_t height = header.height < 0 ? -static_cast<std::int64_t>(header.height) : header.height;
+    std::int64_t pixels = width * height;
+    KeptPicture* kept = nullptr;
+    if (reader.current == nullptr || !reader.current->png_decoded) {
+        // Refused before its memory is given, as any window.
+        if (Reason refused = refuse_before_indexing(reader, header); refused != Reason::kNone) {
+            return refused;
+        }
+        kept = kept_for_indices(reader, header, pixels);
+        std::uint8_t* memory = nullptr;
+        if (kept != nullptr) {
+            give_kept_memory(reader.kept, *kept);
+            memory = kept->memory;
+        } else {
+            reader.png_window.make_room(static_cast<std::size_t>(pixels));
+            memory = reader.png_window.data();
+        }
+        ColourIndex index;
+        Reason reason = index_picture(reader, header, memory, index);
+        ColourWord colours[16] = {};
+        if (reason == Reason::kNone && !finish_colour_index(index, memory, pixels, colours)) {
+            reason = Reason::kTooManyColours;
+        }
+        if (reason == Reason::kOutOfMemory && kept != nullptr) {
+            drop_kept(reader.kept, kept);
+            reader.current = nullptr;
+            return reason;
+        }
+        indexed.colour_count = colour_entries(index);
+        std::copy(std::begin(colours), std::end(colours), std::begin(indexed.colours));
+        if (kept == nullptr) {
+            indexed.pixels = memory;
+            indexed.size = pixels;
+            return reason;
+        }
+        kept->png_decoded = true;
+        kept->png_image_reason = reason;
+        kept->colour_count = indexed.colour_count;
+        std::copy(std::begin(colours), std::end(colours), std::begin(kept->colours));
+        if (reason != Reason::kNone) {
+            take_kept_memory(reader.kept, *kept);
+        }
+    }
+    kept = reader.current;
+    indexed.pixels = kept->memory;
+    indexed.size = kept->size;
+    indexed.colour_count = kept->colour_count;
+    std::copy(std::begin(kept->colours), std::end(kept->colours), std::begin(indexed.colours));
+    return kept->png_image_reason;
+}
+
+// A true-colour record: the whole picture indexed (or found indexed), its
+// entries the record's palette, its cells read from the indices.
+template <class Header>
+Reason prepare_true_colour(PictureReader& reader, const Header& header, const JobRecord& record,
+                           PictureView& view) {
+    IndexedPicture indexed;
+    Reason reason = index_whole_picture(reader, header, indexed);
+    view.colour_count = indexed.colour_count;
+    if (reason != Reason::kNone) {
+        return reason;
+    }
+    std::copy(std::begin(indexed.colours), std::end(indexed.colours), std::begin(view.colours));
+    if (grid_reads_pixels(view.cells)) {
+        std::int64_t width = header.width;
+        read_bands_from_memory(reader, indexed.pixels, indexed.size, record.y * width + record.x, width,
+                               view.cells);
+    }
+    return Reason::kNone;
+}
+
 }  // namespace
 
 Reason prepare_picture(PictureReader& reader, const JobRecord& record, PictureView& view) {
@@ -264,11 +389,16 @@ Reason prepare_picture(PictureReader& reader, const JobRecord& record, PictureVi
             if constexpr (std::is_same_v<std::decay_t<decltype(header)>, std::monostate>) {
                 return Reason::kNotBmp;
             } else {
+                Reason reason = Reason::kNone;
+                if (is_true_colour_header(header)) {
+                    // The palette is the whole picture's, even for a record
+                    // that reads no pixel; the indices are in memory.
+                    return prepare_true_colour(reader, header, record, view);
+                }
                 std::copy(std::begin(header.colours), std::end(header.colours), std::begin(view.colours));
                 if (!grid_reads_pixels(view.cells)) {
                     return Reason::kNone;  // no pixel is read
                 }
-                Reason reason = Reason::kNone;
                 if constexpr (std::is_same_v<std::decay_t<decltype(header)>, BmpHeader>) {
                     reason = prepare_bmp(reader, header, record, view.cells);
                 } else {

@@ -55,6 +55,9 @@ bool kept_is_whole(const KeptPicture& kept) {
     if (kept.kind == KeptKind::kBmpBytes) {
         return true;
     }
+    if (kept.kind == KeptKind::kBmpIndexed) {
+        return kept.png_decoded;
+    }
     return kept.png_header_reason != Reason::kNone || kept.png_decoded;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp.h"
 #include "png_picture.h"
 #include "system/files.h"
 #include "system/memory.h"
@@ -39,8 +40,9 @@ private:
 };
 
 enum class KeptKind {
-    kBmpBytes,  // the whole file's bytes
-    kPng,       // the header's verdict and, once decoded, the image's verdict and its pixels
+    kBmpBytes,    // the whole file's bytes
+    kPng,         // the header's verdict and, once decoded, the image's verdict and its pixels
+    kBmpIndexed,  // a true-colour BMP picture's header, and its pixels turned into indices
 };
 
 // Small pictures share huge pages: each page costs one fault, and clearing
@@ -64,6 +66,12 @@ struct KeptPicture {
     PngHeader png_header;
     bool png_decoded = false;
     Reason png_image_reason = Reason::kNone;  // pixels are held when kNone
+    // A true-colour picture (kPng or kBmpIndexed), once indexed (png_decoded
+    // and png_image_reason say so for both): its entries' colour words and
+    // how many entries it needs.
+    BmpHeader bmp_header;
+    ColourWord colours[16] = {};
+    std::int64_t colour_count = 0;
 };
 
 struct KeptPictures {

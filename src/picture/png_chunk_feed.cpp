@@ -101,11 +101,13 @@ FeedState ChunkFeed::next_chunk() {
             if (end > file_size_) {
                 return FeedState::kEnd;
             }
+            note_transparent_colour(type, length);
             position_ = end;
             continue;
         }
         chunk_start_ = position_;
         chunk_is_idat_ = is_type(type, "IDAT");
+        idat_seen_ |= chunk_is_idat_;
         if (is_type(type, "PLTE") && palettes_seen_++ > 0) {
             return FeedState::kBroken;
         }
@@ -116,6 +118,14 @@ FeedState ChunkFeed::next_chunk() {
         left_ = kChunkFrame + length;
         return FeedState::kOk;
     }
+}
+
+void ChunkFeed::note_transparent_colour(const std::uint8_t* type, std::uint32_t length) {
+    std::uint32_t wanted = colour_type_ == 0 ? 2 : colour_type_ == 2 ? 6 : 0;
+    if (idat_seen_ || wanted == 0 || length != wanted || !is_type(type, "tRNS")) {
+        return;
+    }
+    has_trns_ = copy(position_ + 8, length, trns_) == FeedState::kOk;
 }
 
 FeedState ChunkFeed::cut_palette(std::uint32_t length) {

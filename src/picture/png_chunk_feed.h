@@ -32,6 +32,8 @@ enum class FeedState { kOk, kEnd, kReadError, kBroken };
 // smooths over before libspng sees the bytes,
 //   - ancillary chunks after IHDR are skipped whole (only checked to be in
 //     the file), so libspng neither keeps them in memory nor judges them;
+//   - except that a grey or RGB picture's tRNS is noted (see
+//     has_transparent_colour);
 //   - a PLTE with more entries than the bit depth can index, which the
 //     standard forbids but encoders write, is handed over cut to 2^depth
 //     entries with a new CRC, once its own CRC has been checked. The entries
@@ -66,6 +68,12 @@ public:
     std::int64_t file_size() const { return file_size_; }  // as the file was opened
     std::int64_t chunk_start() const { return chunk_start_; }
     bool chunk_is_idat() const { return chunk_is_idat_; }
+    // The colour a grey (type 0) or RGB (type 2) picture's tRNS chunk before
+    // the image data marks as transparent: its samples at the file's depth.
+    bool has_transparent_colour() const { return has_trns_; }
+    std::uint16_t transparent_sample(int channel) const {
+        return static_cast<std::uint16_t>(trns_[2 * channel] << 8 | trns_[2 * channel + 1]);
+    }
 
     // Hands the file's bytes [at, at + count) to `use(pointer, size)` piece
     // by piece, refilling the buffer from the file as needed.
@@ -106,6 +114,8 @@ private:
 
     FeedState cut_palette(std::uint32_t length);
 
+    void note_transparent_colour(const std::uint8_t* type, std::uint32_t length);
+
     SystemFile file_;
     ReadAt read_at_;
     const std::uint8_t* memory_;
@@ -127,6 +137,9 @@ private:
     int colour_type_ = -1;  // none seen yet
     std::int64_t chunk_start_ = -1;
     bool chunk_is_idat_ = false;
+    bool idat_seen_ = false;
+    bool has_trns_ = false;
+    std::uint8_t trns_[6] = {};
     FeedState state_ = FeedState::kOk;
 };
 

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "colour_index.h"
 #include "png_chunk_feed.h"
 
 namespace tileconv {
@@ -98,7 +99,20 @@ Reason open_decoder(const PictureFile& file, std::unique_ptr<ChunkFeed>& feed, C
     return error == SPNG_OK ? Reason::kNone : reason_for(error, *feed);
 }
 
-std::int64_t bytes_per_row(std::int64_t pixels, int bit_depth) { return (pixels * bit_depth + 7) / 8; }
+std::int64_t bytes_per_row(std::int64_t samples, int bit_depth) { return (samples * bit_depth + 7) / 8; }
+
+int samples_per_pixel(int colour_type) {
+    switch (colour_type) {
+        case 2:
+            return 3;
+        case 4:
+            return 2;
+        case 6:
+            return 4;
+        default:
+            return 1;
+    }
+}
 
 // Adam7: the first column and the column step of each pass.
 constexpr std::int64_t kPassFirstColumn[7] = {0, 4, 0, 2, 0, 1, 0};
@@ -155,9 +169,10 @@ Reason read_png_header(const PictureFile& file, PngHeader& header) {
     if (error == SPNG_EOVERFLOW && feed->ihdr_colour_type() != kIndexed) {
         // libspng judges every IHDR field before it refuses a row of more
         // than 4 GiB, which only a picture of more than 8 bits a pixel can
-        // have: a sound header of a picture that is not indexed, whatever
-        // memory there is.
-        return Reason::kNot256Colours;
+        // have: a sound header of a picture too large to decode, whose data
+        // no small file could hold.
+        return png_exceeds_file(PngHeader{std::int64_t{1} << 32, 1, 8, 0}, file.size) ? Reason::kCutShort
+                                                                                      : Reason::kOutOfMemory;
     }
     if (error != SPNG_OK) {
         return reason_for(error, *feed);
@@ -168,7 +183,7 @@ Reason read_png_header(const PictureFile& file, PngHeader& header) {
     header.colour_type = ihdr.color_type;
     header.interlaced = ihdr.interlace_method != SPNG_INTERLACE_NONE;
     if (ihdr.color_type != kIndexed) {
-        return Reason::kNot256Colours;
+        return Reason::kNone;  // colours come when the picture is indexed
     }
     spng_plte plte{};
     error = spng_get_plte(ctx.get(), &plte);
@@ -183,11 +198,16 @@ Reason read_png_header(const PictureFile& file, PngHeader& header) {
 }
 
 std::int64_t png_filtered_size(const PngHeader& header) {
-    return header.height * (1 + bytes_per_row(header.width, header.bit_depth));
+    return header.height *
+           (1 + bytes_per_row(header.width * samples_per_pixel(header.colour_type), header.bit_depth));
 }
 
 bool png_exceeds_file(const PngHeader& header, std::int64_t file_size) {
-    return png_filtered_size(header) > kDeflateBytesPerFileByte * file_size + kBombSlack;
+    // Divided, not multiplied: a row of a wide 64-bit picture times its
+    // height may pass any 64-bit size.
+    std::int64_t row = 1 + bytes_per_row(header.width * samples_per_pixel(header.colour_type), header.bit_depth);
+    std::int64_t most = kDeflateBytesPerFileByte * file_size + kBombSlack;
+    return header.height > 0 && row > most / header.height;
 }
 
 Reason png_window_refusal(const PictureFile& file, const PngHeader& header, const PictureWindow& window) {
@@ -246,6 +266,143 @@ Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, co
             std::int64_t line_pixels = (header.width - first + step - 1) / step;
             place_scanline(line.data(), line_pixels, header.bit_depth, first, step, window,
                            pixels + (y - window.first_row) * window.columns);
+        }
+        if (error == SPNG_EOI) {
+            break;
+        }
+    }
+    return check_last_idat_chunks(*feed);
+}
+
+namespace {
+
+// Sample k of a decoded scanline, big-endian at 16 bits.
+std::uint32_t sample(const std::uint8_t* line, std::int64_t k, int bit_depth) {
+    switch (bit_depth) {
+        case 8:
+            return line[k];
+        case 16:
+            return std::uint32_t{line[2 * k]} << 8 | line[2 * k + 1];
+        default: {
+            std::int64_t bit = k * bit_depth;
+            int shift = 8 - bit_depth - static_cast<int>(bit & 7);
+            return (line[bit >> 3] >> shift) & ((1u << bit_depth) - 1);
+        }
+    }
+}
+
+// A sample as 8 bits: grey below 8 bits by repeating its bits, 16 bits by
+// its high byte.
+std::uint32_t widened(std::uint32_t value, int bit_depth) {
+    switch (bit_depth) {
+        case 1:
+            return value * 255;
+        case 2:
+            return value * 85;
+        case 4:
+            return value * 17;
+        case 16:
+            return value >> 8;
+        default:
+            return value;
+    }
+}
+
+struct TrueColourLine {
+    int colour_type = 0;
+    int bit_depth = 8;
+    bool has_trns = false;
+    std::uint32_t trns[3] = {};
+};
+
+std::uint32_t pixel_key(const TrueColourLine& form, const std::uint8_t* line, std::int64_t k) {
+    int depth = form.bit_depth;
+    switch (form.colour_type) {
+        case 0: {
+            std::uint32_t grey = sample(line, k, depth);
+            if (form.has_trns && grey == form.trns[0]) {
+                return kTransparentKey;
+            }
+            std::uint32_t g = widened(grey, depth);
+            return g << 16 | g << 8 | g;
+        }
+        case 2: {
+            std::uint32_t r = sample(line, 3 * k, depth);
+            std::uint32_t g = sample(line, 3 * k + 1, depth);
+            std::uint32_t b = sample(line, 3 * k + 2, depth);
+            if (form.has_trns && r == form.trns[0] && g == form.trns[1] && b == form.trns[2]) {
+                return kTransparentKey;
+            }
+            return widened(r, depth) << 16 | widened(g, depth) << 8 | widened(b, depth);
+        }
+        case 4: {
+            if (sample(line, 2 * k + 1, depth) == 0) {
+                return kTransparentKey;
+            }
+            std::uint32_t g = widened(sample(line, 2 * k, depth), depth);
+            return g << 16 | g << 8 | g;
+        }
+        default: {
+            if (sample(line, 4 * k + 3, depth) == 0) {
+                return kTransparentKey;
+            }
+            return widened(sample(line, 4 * k, depth), depth) << 16 |
+                   widened(sample(line, 4 * k + 1, depth), depth) << 8 |
+                   widened(sample(line, 4 * k + 2, depth), depth);
+        }
+    }
+}
+
+}  // namespace
+
+Reason index_png_picture(const PictureFile& file, const PngHeader& header, std::uint8_t* pixels,
+                         ColourIndex& index) {
+    std::unique_ptr<ChunkFeed> feed;
+    Context ctx;
+    Reason reason = open_decoder(file, feed, ctx);
+    if (reason != Reason::kNone) {
+        return reason;
+    }
+    int error = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE);
+    if (error != SPNG_OK) {
+        return reason_for(error, *feed);
+    }
+    spng_ihdr ihdr{};
+    error = spng_get_ihdr(ctx.get(), &ihdr);
+    if (error != SPNG_OK) {
+        return reason_for(error, *feed);
+    }
+    if (ihdr.width != header.width || ihdr.height != header.height || ihdr.bit_depth != header.bit_depth ||
+        ihdr.color_type != header.colour_type ||
+        (ihdr.interlace_method != SPNG_INTERLACE_NONE) != header.interlaced) {
+        return Reason::kBroken;  // not the file the header came from
+    }
+    TrueColourLine form;
+    form.colour_type = header.colour_type;
+    form.bit_depth = header.bit_depth;
+    form.has_trns = feed->has_transparent_colour();
+    for (int c = 0; c < 3; ++c) {
+        form.trns[c] = feed->transparent_sample(c);
+    }
+    std::int64_t samples = header.width * samples_per_pixel(header.colour_type);
+    std::vector<std::uint8_t> line(static_cast<std::size_t>(bytes_per_row(samples, header.bit_depth)));
+    for (;;) {
+        spng_row_info row{};
+        error = spng_get_row_info(ctx.get(), &row);
+        if (error != SPNG_OK) {
+            return reason_for(error, *feed);
+        }
+        error = spng_decode_scanline(ctx.get(), line.data(), line.size());
+        if (error != SPNG_OK && error != SPNG_EOI) {
+            return reason_for(error, *feed);
+        }
+        int pass = header.interlaced ? row.pass : 6;  // pass 6 takes every column
+        std::int64_t first = kPassFirstColumn[pass];
+        std::int64_t step = kPassColumnStep[pass];
+        std::int64_t line_pixels = (header.width - first + step - 1) / step;
+        std::uint8_t* out = pixels + static_cast<std::int64_t>(row.row_num) * header.width + first;
+        for (std::int64_t k = 0; k < line_pixels; ++k, out += step) {
+            *out = colour_id(index, pixel_key(form, line.data(), k));
         }
         if (error == SPNG_EOI) {
             break;

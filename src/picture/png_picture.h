@@ -33,13 +33,18 @@ struct PngHeader {
     ColourWord colours[16] = {};
 };
 
+// Grey (0), RGB (2), grey with alpha (4) and RGBA (6) pictures hold colours,
+// not indices: they are turned into indices of their own colours, the whole
+// picture at once.
+inline bool is_true_colour(const PngHeader& header) { return header.colour_type != 3; }
+
 // Reads the signature and the chunks before the first IDAT (IHDR, PLTE and
 // ancillary chunks, which are skipped) of `file` (an open regular file, read
 // at offsets only through a small buffer, or a file held in memory), and
 // fills `header`. Returns
-//   kNone           an indexed picture whose header chunks are sound;
-//   kNot256Colours  a valid IHDR of a picture that is not indexed (grey, RGB,
-//                   grey with alpha, RGBA): nothing after IHDR is looked at;
+//   kNone           a picture whose header chunks are sound (an indexed
+//                   one's colours filled in);
+//   kOutOfMemory    also for a picture whose rows are too long to decode;
 //   kBroken         no PNG signature, an invalid IHDR, a missing or invalid
 //                   PLTE, a wrong CRC on a critical chunk, an unknown
 //                   critical chunk, chunks out of order;
@@ -80,5 +85,15 @@ Reason png_window_refusal(const PictureFile& file, const PngHeader& header, cons
 // is returned. The window has passed png_window_refusal.
 Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
                             std::uint8_t* pixels);
+
+// Indexes every pixel of a true-colour picture into `pixels` (width x height
+// bytes, top row first) through `index`: a channel below 8 bits widened by
+// repeating its bits, one of 16 bits keeping its high byte; a pixel fully
+// transparent when its alpha is 0 or its samples are tRNS's. The picture has
+// passed png_window_refusal for its whole size. Returns as
+// decode_png_rows_into does.
+struct ColourIndex;
+Reason index_png_picture(const PictureFile& file, const PngHeader& header, std::uint8_t* pixels,
+                         ColourIndex& index);
 
 }  // namespace tileconv

@@ -85,6 +85,8 @@ TEST(MessageTable, TheTestsExpectedBytesAreTheirUtf8Text) {
         {sjis::kIndexAbove15After, utf8::kIndexAbove15After},
         {sjis::kNoName, utf8::kNoName},
         {sjis::kSameName, utf8::kSameName},
+        {sjis::kTooManyColours, utf8::kTooManyColours},
+        {sjis::kTooManyColoursAfter, utf8::kTooManyColoursAfter},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.shift_jis, shift_jis_of(row.utf8)) << row.utf8;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "colour_index.h"
 #include "png_picture.h"
 #include "system/files.h"
 #include "testkit/png_writer.h"
@@ -59,6 +60,8 @@ const char* reason_name(Reason reason) {
             return "kTooManyPatterns";
         case Reason::kIndexAbove15:
             return "kIndexAbove15";
+        case Reason::kTooManyColours:
+            return "kTooManyColours";
         case Reason::kNoName:
             return "kNoName";
         case Reason::kSameName:
@@ -115,7 +118,17 @@ Outcome read_png(const std::string& bytes, std::optional<PictureWindow> window =
     OpenFile file(bytes);
     Outcome outcome;
     outcome.header_reason = read_png_header(file.handle, file.size, outcome.header);
-    if (outcome.header_reason == Reason::kNone) {
+    if (outcome.header_reason == Reason::kNone && is_true_colour(outcome.header)) {
+        // A true-colour picture is indexed whole.
+        PictureFile picture{file.handle, nullptr, file.size};
+        PictureWindow whole{0, outcome.header.height, 0, outcome.header.width};
+        outcome.data_reason = png_window_refusal(picture, outcome.header, whole);
+        if (outcome.data_reason == Reason::kNone) {
+            outcome.pixels.resize(static_cast<std::size_t>(outcome.header.width * outcome.header.height));
+            ColourIndex index;
+            outcome.data_reason = index_png_picture(picture, outcome.header, outcome.pixels.data(), index);
+        }
+    } else if (outcome.header_reason == Reason::kNone) {
         PictureWindow whole{0, outcome.header.height, 0, outcome.header.width};
         outcome.data_reason =
             decode_png_window(file.handle, file.size, outcome.header, window.value_or(whole), outcome.pixels);
@@ -468,19 +481,23 @@ TEST(PngReader, EveryReasonFromASmallFixture) {
         {"sound", good, Reason::kNone, Reason::kNone},
         {"hand-made data", hand_made_png(rows_ok), Reason::kNone, Reason::kNone},
 
-        {"grey", ihdr_of(19, 13, 8, 0), Reason::kNot256Colours, Reason::kNone},
-        {"grey at depth 1", ihdr_of(19, 13, 1, 0), Reason::kNot256Colours, Reason::kNone},
-        {"RGB", rgb_8, Reason::kNot256Colours, Reason::kNone},
-        {"RGB at depth 16", ihdr_of(19, 13, 16, 2), Reason::kNot256Colours, Reason::kNone},
-        {"grey and alpha", ihdr_of(19, 13, 8, 4), Reason::kNot256Colours, Reason::kNone},
-        {"RGBA", ihdr_of(19, 13, 8, 6), Reason::kNot256Colours, Reason::kNone},
-        {"RGB cut after IHDR: the kind comes first", rgb_8.substr(0, 33), Reason::kNot256Colours, Reason::kNone},
-        // Rows of 4 GiB or more, which libspng will not take.
-        {"RGBA at depth 16, 2^29 wide", ihdr_of(1u << 29, 13, 16, 6), Reason::kNot256Colours, Reason::kNone},
-        {"grey and alpha at depth 16, 2^31-1 wide", ihdr_of(0x7FFFFFFFu, 1, 16, 4), Reason::kNot256Colours,
+        // True colour is read: the header goes through, the image data is
+        // judged as it is indexed: the sound file's data holds rows of 19
+        // bytes, too many or too few for the other layouts.
+        {"grey", ihdr_of(19, 13, 8, 0), Reason::kNone, Reason::kNone},
+        {"grey at depth 1", ihdr_of(19, 13, 1, 0), Reason::kNone, Reason::kBroken},
+        {"RGB", rgb_8, Reason::kNone, Reason::kNone},
+        {"RGB at depth 16", ihdr_of(19, 13, 16, 2), Reason::kNone, Reason::kBroken},
+        {"grey and alpha", ihdr_of(19, 13, 8, 4), Reason::kNone, Reason::kBroken},
+        {"RGBA", ihdr_of(19, 13, 8, 6), Reason::kNone, Reason::kBroken},
+        {"RGB cut after IHDR", rgb_8.substr(0, 33), Reason::kNone, Reason::kCutShort},
+        // Rows of 4 GiB or more, which libspng will not take and no small
+        // file could hold.
+        {"RGBA at depth 16, 2^29 wide", ihdr_of(1u << 29, 13, 16, 6), Reason::kCutShort, Reason::kNone},
+        {"grey and alpha at depth 16, 2^31-1 wide", ihdr_of(0x7FFFFFFFu, 1, 16, 4), Reason::kCutShort,
          Reason::kNone},
         {"RGBA with a broken PLTE after IHDR", insert_before(ihdr_of(19, 13, 8, 6), "IDAT", testkit::png_chunk("PLTE", "xy")),
-         Reason::kNot256Colours, Reason::kNone},
+         Reason::kNone, Reason::kBroken},
 
         {"no PNG signature", "\x89PNG\r\n\x1a\r" + good.substr(8), Reason::kBroken, Reason::kNone},
         {"bit depth 3", ihdr_of(19, 13, 3, 3), Reason::kBroken, Reason::kNone},

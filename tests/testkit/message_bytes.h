@@ -46,6 +46,9 @@ inline const std::string kNoName =
 inline const std::string kSameName =
     " \x82\xCD\x91\x4F\x82\xCC\x83\x8C\x83\x52\x81\x5B\x83\x68\x82\xC6\x93\xAF\x82\xB6"
     "\x96\xBC\x91\x4F\x82\xC5\x82\xB7";
+// A true-colour picture's count: kTooManyColours, then "N", then kTooManyColoursAfter.
+inline const std::string kTooManyColours = " \x82\xCC\x90\x46\x90\x94 ";
+inline const std::string kTooManyColoursAfter = kIndexAbove15After;
 
 }  // namespace shift_jis
 
@@ -66,6 +69,8 @@ inline const std::string kIndexAbove15 = " の色番号 ";
 inline const std::string kIndexAbove15After = " は１６色を超えています";
 inline const std::string kNoName = " のレコードに名前がありません";
 inline const std::string kSameName = " は前のレコードと同じ名前です";
+inline const std::string kTooManyColours = " の色数 ";
+inline const std::string kTooManyColoursAfter = " は１６色を超えています";
 
 }  // namespace utf8
 

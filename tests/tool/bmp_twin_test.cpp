@@ -509,8 +509,9 @@ TEST(BmpDepthRecords, WhatDoesNotFitADepthOrHeaderIsRefusedInTheOrderOfTheChecks
         {"RLE4 top-down", rle4_top_down, "0 0 8 8", "p.bmp" + kCompressed},
         {"RLE4 claiming more pixels than its file could hold", huge_rle4, "0 0 8 8", "p.bmp" + kCutShort},
         {"RLE4, rectangle outside", rle4, "9 0 8 8", "p.bmp" + kOutsidePicture},
-        {"12-byte header at 24 bits", core_24, "0 0 8 8", kNot256Colours},
-        {"16-byte header at 16 bits", short_16, "0 0 8 8", kNot256Colours},
+        // True colour is read: the 8-bit file's rows are too few for it.
+        {"12-byte header at 24 bits", core_24, "0 0 8 8", "p.bmp" + kCutShort},
+        {"16-byte header at 16 bits", short_16, "0 0 8 8", "p.bmp" + kCutShort},
         {"12-byte header, 25 bytes", core.substr(0, 25), "0 0 8 8", "p.bmp" + kNotBmp},
         {"12-byte header, 26 bytes", core.substr(0, 26), "0 0 8 8", "p.bmp" + kCutShort},
         {"12-byte header, 26 bytes, no cells", core.substr(0, 26), "0 0 0 0", ""},

@@ -331,8 +331,11 @@ TEST(PngRecords, EachFaultHasItsMessageInTheOrderOfTheChecks) {
          "p.png" + kOutsidePicture},
         {"broken data, no cells: nothing is decoded", bad_idat_crc, "0 0 0 0", ""},
         {"an invalid IHDR, rectangle outside: the header first", depth_3, "8 8 32 16", "p.png" + kBroken},
-        {"RGB, rectangle outside: the kind first", rgb, "8 8 32 16", kNot256Colours},
-        {"RGB, no cells", rgb, "0 0 0 0", kNot256Colours},
+        // True colour is read: an indexed file's data under an RGB header
+        // is too short for its rows, found as the whole picture is indexed,
+        // even for a record of no cells (its palette is the whole picture's).
+        {"RGB, rectangle outside", rgb, "8 8 32 16", "p.png" + kOutsidePicture},
+        {"RGB, no cells", rgb, "0 0 0 0", "p.png" + kBroken},
         {"cut in the image data", data_cut, "0 0 8 8", "p.png" + kCutShort},
         {"cut in the image data, rectangle outside", data_cut, "0 16 8 8", "p.png" + kOutsidePicture},
         {"cut in PLTE, rectangle outside: the header first", header_cut, "0 16 8 8", "p.png" + kCutShort},

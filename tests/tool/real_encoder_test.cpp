@@ -271,8 +271,6 @@ const EncoderFile kPngEncoderFiles[] = {
     {"png/optipng_c4w10.png", Outcome::kConverted},
     {"png/optipng_c16w20.png", Outcome::kConverted},
     {"png/optipng_c40w37.png", Outcome::kConverted},
-    // Grey colours: ImageMagick writes greyscale, 4 bits, no palette.
-    {"png/im_default_grey16w20.png", Outcome::kNot256Colours},
 };
 
 std::string png_file_label(const ::testing::TestParamInfo<EncoderFile>& info) {
@@ -283,5 +281,53 @@ std::string png_file_label(const ::testing::TestParamInfo<EncoderFile>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(PngEncoders, RealEncoderPngFile, ::testing::ValuesIn(kPngEncoderFiles), png_file_label);
+
+// True-colour files (true_colour/make_files.py), each against its twin: the
+// 8-bit BMP of the entries Pillow reads in it, under the same name. Both
+// give the same output.txt and standard output, and the record converts.
+class RealEncoderTrueColourFile : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealEncoderTrueColourFile, ConvertsAsItsEightBitTwin) {
+    std::string name = GetParam();
+    std::string bytes = file_bytes(testkit::encoder_file_path(name));
+    std::string twin_name = "true_colour/" + name.substr(name.rfind('/') + 1) + ".twin.bmp";
+    std::string twin_bytes = file_bytes(testkit::encoder_file_path(twin_name));
+    ASSERT_FALSE(bytes.empty()) << name;
+    ASSERT_FALSE(twin_bytes.empty()) << twin_name;
+    // The whole cells against the bottom-right corner, as the twin's header says.
+    int width = static_cast<int>(testkit::get_le32(twin_bytes, 18));
+    int height = static_cast<int>(testkit::get_le32(twin_bytes, 22));
+    std::string jobs = "pic " + std::to_string(width % 8) + " " + std::to_string(height % 8) + " " +
+                       std::to_string(width / 8 * 8) + " " + std::to_string(height / 8 * 8) +
+                       " whole\npic 0 0 8 8 corner\npic 0 0 0 0 empty\n";
+    testkit::ScratchDir dir;
+    testkit::ScratchDir twin_dir;
+    dir.write("pic", bytes);
+    twin_dir.write("pic", twin_bytes);
+    dir.write("tilejob.txt", jobs);
+    twin_dir.write("tilejob.txt", jobs);
+    testkit::ToolRun run = testkit::run_tileconv(dir);
+    testkit::ToolRun twin_run = testkit::run_tileconv(twin_dir);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(run.output, twin_run.output);
+    std::string text = dir.read("output.txt");
+    EXPECT_NE(text.find("short pal_whole[]"), std::string::npos);
+    EXPECT_EQ(text, twin_dir.read("output.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(TrueColourEncoders, RealEncoderTrueColourFile,
+                         ::testing::Values("true_colour/pil_rgb.png", "true_colour/pil_rgba.png",
+                                           "true_colour/pil_l.png", "true_colour/pil_la.png",
+                                           "true_colour/pil_rgb.bmp", "true_colour/pil_rgba.bmp",
+                                           "true_colour/im_default.bmp", "true_colour/im_default_alpha.bmp",
+                                           "true_colour/im_png24.png", "true_colour/im_png32.png",
+                                           "true_colour/netpbm_24.bmp", "png/im_default_grey16w20.png"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string label = info.param;
+                             label = label.substr(label.find('/') + 1);
+                             label[label.rfind('.')] = '_';
+                             return label;
+                         });
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "testkit/bmp_writer.h"
 #include "testkit/message_bytes.h"
+#include "testkit/true_colour_writer.h"
 #include "testkit/run_tool.h"
 
 namespace {
@@ -122,6 +123,24 @@ TEST(TerminalMessages, APixelAbove15IsToldWithItsNumbersInUnicode) {
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.output,
               "p.bmp" + testkit::utf8::kIndexAbove15 + "16 (3, 5)" + testkit::utf8::kIndexAbove15After + "\n");
+#endif
+}
+
+TEST(TerminalMessages, TooManyColoursIsToldWithItsCountInUnicode) {
+#if defined(_WIN32)
+    GTEST_SKIP() << kNoTerminal;
+#else
+    testkit::ScratchDir dir;
+    testkit::TrueColourPicture picture{8, 8, std::vector<std::uint32_t>(64)};
+    for (std::uint32_t i = 0; i < 64; ++i) {
+        picture.pixels[i] = testkit::kOpaque | i * 0x040404;
+    }
+    dir.write("p.png", testkit::true_colour_png(picture));
+    dir.write("tilejob.txt", "p.png 0 0 8 8 x\n");
+    TerminalRun run = run_on_terminal(dir, "C.UTF-8");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.output,
+              "p.png" + testkit::utf8::kTooManyColours + "64" + testkit::utf8::kTooManyColoursAfter + "\n");
 #endif
 }
 

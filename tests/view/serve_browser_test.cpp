@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "parse_output.h"
+#include "testkit/true_colour_writer.h"
 #include "serve_kit.h"
 #include "view_kit.h"
 
@@ -220,6 +221,45 @@ TEST(TileviewServeBrowser, ConvertRunsTheConverterAndShowsWhatItPrinted) {
     EXPECT_TRUE(
         live.browser->wait_for("document.querySelector('#converter').textContent.indexOf('stopped early')>=0"));
     EXPECT_EQ(live.browser->evaluate(kMap), map_words(changed.records[0]));
+    live.expect_not_reloaded();
+    EXPECT_EQ(live.view->interrupt(), 0);
+}
+
+// The changed picture saved as true colour (24 bits, each index its table
+// colour), and a true-colour picture of more than 16 colours.
+std::string true_colour_bmp(bool too_many) {
+    testkit::Picture picture = testkit::mirrored_cells_picture();
+    picture.at(27, 3) = static_cast<std::uint8_t>((picture.at(27, 3) + 5) % 16);
+    std::vector<std::uint32_t> table = testkit::default_colours();
+    testkit::TrueColourPicture rgb{picture.width, picture.height, {}};
+    for (std::size_t i = 0; i < picture.index.size(); ++i) {
+        rgb.pixels.push_back(testkit::kOpaque | (too_many ? static_cast<std::uint32_t>(i) * 0x010203
+                                                          : table[picture.index[i] % table.size()]));
+    }
+    return testkit::true_colour_bmp(rgb);
+}
+
+TEST(TileviewServeBrowser, ConvertFollowsATrueColourPicture) {
+#if defined(TILECONV_TESTS_UNDER_EMULATOR)
+    GTEST_SKIP() << "under an emulator tileview starts the tileconv beside it as the system would";
+#endif
+    if (const char* reason = no_browser()) {
+        GTEST_SKIP() << reason;
+    }
+    LivePage live;
+    ASSERT_NO_FATAL_FAILURE(live.open({"--convert"}));
+    tileview::ViewDocument changed = converted(true_colour_bmp(false));
+    live.dir.write("pic.bmp", true_colour_bmp(false));
+    EXPECT_TRUE(
+        live.browser->wait_for(std::string(kMap) + "===" + testkit::json_string(map_words(changed.records[0]))))
+        << live.browser->evaluate(kMap);
+    EXPECT_EQ(live.browser->evaluate("document.querySelector('#converter .status').dataset.status"), "0");
+    live.dir.write("pic.bmp", true_colour_bmp(true));
+    EXPECT_TRUE(
+        live.browser->wait_for("(document.querySelector('#converter .messages')||{textContent:''})"
+                               ".textContent.indexOf(" +
+                               testkit::json_string("pic.bmp の色数 512 は１６色を超えています") + ")>=0"))
+        << live.browser->evaluate("document.querySelector('#converter').textContent");
     live.expect_not_reloaded();
     EXPECT_EQ(live.view->interrupt(), 0);
 }

@@ -51,14 +51,20 @@ Reason judge_picture(const PictureReader& reader, const JobRecord& record);
 // the record's grid of cells, whose rows the reader gives.
 struct PictureView {
     ColourWord colours[16] = {};
+    // A true-colour picture's entries (the transparent one included), also
+    // when there are too many (kTooManyColours).
+    std::int64_t colour_count = 0;
     CellGrid cells;
     PictureReader* reader = nullptr;
 };
 
 // Makes the view of the record's rectangle: a BMP's rows are read from the
 // file a band at a time (pixels below 8 bits unpacked to one index a byte);
-// the cells' part of a run-length or PNG picture is decoded into memory here (kBroken, kCutShort, kNotFound when the file cannot be
-// read; an allocation that fails throws std::bad_alloc).
+// the cells' part of a run-length or PNG picture is decoded into memory
+// here; a true-colour picture is turned whole into indices of its own
+// colours, kept for the records after where it may be (kTooManyColours when
+// it has more than 16 entries). kBroken, kCutShort, kNotFound when the file
+// cannot be read; an allocation that fails throws std::bad_alloc.
 Reason prepare_picture(PictureReader& reader, const JobRecord& record, PictureView& view);
 
 // The first pixel (at the rectangle's left edge) of each of the eight pixel
