@@ -14,10 +14,14 @@ if(TILEVIEW_WITH_SERVE)
   if(MICROHTTPD_FOUND)
     add_library(tv_microhttpd INTERFACE)
     target_link_libraries(tv_microhttpd INTERFACE PkgConfig::MICROHTTPD Threads::Threads)
-    if(WIN32)
-      # Its module does not name Winsock, which the static library needs
-      # after it on the link line.
-      target_link_libraries(tv_microhttpd INTERFACE ws2_32)
+    if(WIN32 AND pkgcfg_lib_MICROHTTPD_microhttpd)
+      # A static libmicrohttpd needs Winsock after it on every link line,
+      # which its module does not name: the archive as a target of its own
+      # that needs ws2_32 puts it there.
+      add_library(tv_microhttpd_archive UNKNOWN IMPORTED)
+      set_target_properties(tv_microhttpd_archive PROPERTIES IMPORTED_LOCATION "${pkgcfg_lib_MICROHTTPD_microhttpd}"
+                                                             INTERFACE_LINK_LIBRARIES ws2_32)
+      target_link_libraries(tv_microhttpd INTERFACE tv_microhttpd_archive)
     endif()
     set(TILEVIEW_SERVE ON)
     message(STATUS "libmicrohttpd: pkg-config module libmicrohttpd ${MICROHTTPD_VERSION}")
