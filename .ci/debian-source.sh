@@ -2,8 +2,8 @@
 # (.ci/cross-common.sh): Debian packages installed where the machine lacks
 # them, and libraries Debian has no package of in the form needed, made from
 # Debian's own source packages of them (install-deps: the static libspng of
-# the fully static tileconv; Windows: libspng; Linux on
-# arm64: libspng).
+# the fully static tileconv; Windows: libspng, and libmicrohttpd in
+# .ci/cross-windows; Linux on arm64: libspng).
 
 # Runs a command as root: directly when root, else through sudo.
 as_root() {

@@ -1,8 +1,9 @@
 # Finds libmicrohttpd, the HTTP server of tileview --serve, through
 # pkg-config (Debian's libmicrohttpd-dev, Homebrew's and MSYS2's
-# libmicrohttpd), and makes the target tv_microhttpd; sets TILEVIEW_SERVE
-# when it is there. Without it, tileview is built without --serve, and says
-# so when asked.
+# libmicrohttpd, and the static build .ci/cross-windows makes for Windows in
+# TILECONV_DEPS_PREFIX), and makes the target tv_microhttpd; sets
+# TILEVIEW_SERVE when it is there. Without it, tileview is built without
+# --serve, and says so when asked.
 option(TILEVIEW_WITH_SERVE "Build tileview --serve when libmicrohttpd is found" ON)
 set(TILEVIEW_SERVE OFF)
 if(TILEVIEW_WITH_SERVE)
@@ -13,6 +14,15 @@ if(TILEVIEW_WITH_SERVE)
   if(MICROHTTPD_FOUND)
     add_library(tv_microhttpd INTERFACE)
     target_link_libraries(tv_microhttpd INTERFACE PkgConfig::MICROHTTPD Threads::Threads)
+    if(WIN32 AND pkgcfg_lib_MICROHTTPD_microhttpd)
+      # A static libmicrohttpd needs Winsock after it on every link line,
+      # which its module does not name: the archive as a target of its own
+      # that needs ws2_32 puts it there.
+      add_library(tv_microhttpd_archive UNKNOWN IMPORTED)
+      set_target_properties(tv_microhttpd_archive PROPERTIES IMPORTED_LOCATION "${pkgcfg_lib_MICROHTTPD_microhttpd}"
+                                                             INTERFACE_LINK_LIBRARIES ws2_32)
+      target_link_libraries(tv_microhttpd INTERFACE tv_microhttpd_archive)
+    endif()
     set(TILEVIEW_SERVE ON)
     message(STATUS "libmicrohttpd: pkg-config module libmicrohttpd ${MICROHTTPD_VERSION}")
   endif()

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,6 +35,9 @@ ListeningSocket listen_on_loopback(LoopbackAddress address, int port, int backlo
         result.outcome = outcome_of(errno);
         return result;
     }
+    // Not inherited: a converter this program starts must not keep the port
+    // after tileview has ended.
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
     // SO_REUSEADDR alone: a port in TIME_WAIT may be taken again, a port that
     // a program listens at may not. (SO_REUSEPORT would let a second program
     // share it.)

@@ -37,7 +37,10 @@ ListeningSocket listen_on_loopback(LoopbackAddress address, int port, int backlo
         return result;
     }
     bool ipv6 = address == LoopbackAddress::kIpv6;
-    SOCKET s = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+    // Not inherited: a converter this program starts must not keep the port
+    // after tileview has ended.
+    SOCKET s = WSASocketW(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0,
+                          WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
     if (s == INVALID_SOCKET) {
         result.outcome = outcome_of(WSAGetLastError());
         return result;
@@ -45,10 +48,14 @@ ListeningSocket listen_on_loopback(LoopbackAddress address, int port, int backlo
     // On Windows SO_REUSEADDR would let another program take the port over;
     // SO_EXCLUSIVEADDRUSE keeps it to this socket.
     BOOL yes = TRUE;
-    setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes);
+    if (setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&yes), sizeof yes) != 0) {
+        closesocket(s);
+        return result;
+    }
     sockaddr_storage where{};
     int length = 0;
     if (ipv6) {
+        // Only [::1]: an IPv6 socket must not take IPv4 connections as well.
         DWORD only = 1;
         setsockopt(s, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&only), sizeof only);
         auto* in6 = reinterpret_cast<sockaddr_in6*>(&where);
