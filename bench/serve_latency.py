@@ -66,10 +66,10 @@ def get_page(port):
 
 
 def map_of(page):
-    """The drawn document as the page carries it: its records' data and the
+    """The drawn document as the page names it: its records' data address and the
     pattern sheet's address, which change with each document that reads
     whole, and only then."""
-    data = re.search(rb'id="page-data">(.*?)</script>', page, re.S)
+    data = re.search(rb'id="records" data-src="([^"]*)"', page)
     sheet = re.search(rb'patterns\.png\?v=([0-9a-f]+)"', page)
     return (data.group(1) if data else b"") + (sheet.group(1) if sheet else b"")
 

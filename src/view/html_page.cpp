@@ -156,9 +156,12 @@ b.appendChild(f);made.forEach(watch);return made;}
 function find(id){for(var i=0;i<blocks.length;i++){var b=blocks[i];for(var j=0;j<b.records.length;j++)if(b.records[j].id===id){open(b);return document.getElementById(id);}}return null;}
 function go(){var id=decodeURIComponent(location.hash.slice(1));if(!id)return;var s=document.getElementById(id)||find(id);
 if(s&&s.record){fill(s);s.scrollIntoView();}}
-function start(keep){
-var node=document.getElementById('page-data'),box=document.getElementById('records');if(!node||!box)return;
-if(seen)seen.disconnect();var data=JSON.parse(node.textContent);palettes=data.palettes;sections=[];blocks=[];
+function start(keep,data){
+var node=document.getElementById('page-data'),box=document.getElementById('records');if(!box)return;
+if(data)lay(box,data,keep);else if(node)lay(box,JSON.parse(node.textContent),keep);
+else if(box.dataset.src)return fetch(box.dataset.src).then(function(r){return r.json();}).then(function(d){lay(box,d,keep);});}
+function lay(box,data,keep){
+if(seen)seen.disconnect();palettes=data.palettes;sections=[];blocks=[];
 var f=document.createDocumentFragment();
 for(var i=0;i<data.records.length;i+=per){var b=document.createElement('div'),h=0;b.className='block';
 b.records=data.records.slice(i,i+per);b.records.forEach(function(r){h+=estimate(r)+16;});
@@ -172,7 +175,8 @@ blocks.forEach(function(b){if(!b.opened)watch(b);});
 sections.forEach(function(s){if(!s.laidOut)watch(s);});
 document.querySelectorAll('.grid').forEach(function(g){if(!g.dataset.built)watch(g);});
 if(!keep)go();}
-function laidOut(){var ids={};sections.forEach(function(s){if(s.laidOut)ids[s.id]=true;});return ids;}
+function laidOut(){var ids={};sections.forEach(function(s){if(!s.laidOut)return;var r=s.getBoundingClientRect();
+if(r.bottom>-innerHeight&&r.top<2*innerHeight)ids[s.id]=true;});return ids;}
 document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.target.querySelector('.grid');if(g)build(g);});
 window.addEventListener('hashchange',go);
 window.tileviewPage={start:start,laidOut:laidOut};
@@ -313,7 +317,7 @@ std::vector<PageRecord> page_records(const ViewDocument& document, const std::ve
 
 std::string page_content(const ViewDocument& document, const std::vector<PageRecord>& records,
                          const std::string& sheet_picture, const std::string& query, const std::string& title,
-                         const std::string& script_address) {
+                         const std::string& script_address, const std::string& data_address) {
     const std::string sheet_file = sheet_picture + query;
     RecordCounts total;
     {
@@ -326,7 +330,11 @@ std::string page_content(const ViewDocument& document, const std::vector<PageRec
         total = sum_counts(fresh);
     }
     std::string page = "<h1>" + html_escape(title) + "</h1>\n";
-    page += "<div id=\"records\"></div>\n";
+    if (data_address.empty()) {
+        page += "<div id=\"records\"></div>\n";
+    } else {
+        page += "<div id=\"records\" data-src=\"" + html_escape(data_address) + "\"></div>\n";
+    }
     page +=
         "<noscript><p>The records are laid out by the page's script, which this browser does not run. Their "
         "pictures are the PNG files beside this page.</p></noscript>\n";
@@ -334,6 +342,18 @@ std::string page_content(const ViewDocument& document, const std::vector<PageRec
     page += similar_section(document, similar_pairs(document.patterns, kMostSimilarPixels), kMostSimilarPixels,
                             sheet_file);
     append_totals(page, document, total);
+    if (data_address.empty()) {
+        page += "<script type=\"application/json\" id=\"page-data\">" + page_data(records) + "</script>\n";
+    }
+    if (script_address.empty()) {
+        page += "<script>\n" + page_script() + "</script>\n";
+    } else {
+        page += "<script src=\"" + html_escape(script_address) + "\"></script>\n";
+    }
+    return page;
+}
+
+std::string page_data(const std::vector<PageRecord>& records) {
     // Records that share their colours (most do in a game's job) share one
     // palette in the data.
     std::map<std::array<ColourWord, 16>, std::size_t> palettes;
@@ -348,14 +368,7 @@ std::string page_content(const ViewDocument& document, const std::vector<PageRec
         record_list += i > 0 ? ",\n" : "";
         append_record_data(record_list, records[i], palette->second);
     }
-    page += "<script type=\"application/json\" id=\"page-data\">{\"palettes\":[" + palette_list +
-            "],\n\"records\":[" + record_list + "]}</script>\n";
-    if (script_address.empty()) {
-        page += "<script>\n" + page_script() + "</script>\n";
-    } else {
-        page += "<script src=\"" + html_escape(script_address) + "\"></script>\n";
-    }
-    return page;
+    return "{\"palettes\":[" + palette_list + "],\n\"records\":[" + record_list + "]}";
 }
 
 std::string page_around(const std::string& title, const std::string& content, const LivePage* live) {
@@ -383,7 +396,7 @@ std::string page_around(const std::string& title, const std::string& content, co
 std::string html_page(const ViewDocument& document, const std::vector<std::string>& stems,
                       const std::string& sheet_stem, const std::string& title) {
     std::vector<PageRecord> records = page_records(document, stems);
-    return page_around(title, page_content(document, records, sheet_stem + ".png", "", title, ""), nullptr);
+    return page_around(title, page_content(document, records, sheet_stem + ".png", "", title, "", ""), nullptr);
 }
 
 }  // namespace tileview

@@ -55,9 +55,16 @@ std::vector<PageRecord> page_records(const ViewDocument& document, const std::ve
 // out the records. `query` follows every picture's address, so that new
 // pictures are fetched. `script_address` empty: the script is written into
 // the page (a file opened alone); otherwise the page loads it from there.
+// `data_address` empty: the records' data is written into the page;
+// otherwise the script fetches it from there, so a served page stays small
+// and the browser reads the data as JSON, not as HTML to tokenise.
 std::string page_content(const ViewDocument& document, const std::vector<PageRecord>& records,
                          const std::string& sheet_picture, const std::string& query, const std::string& title,
-                         const std::string& script_address);
+                         const std::string& script_address, const std::string& data_address);
+
+// The records' data, JSON, as the page's script lays it out: each distinct
+// palette once, then every record.
+std::string page_data(const std::vector<PageRecord>& records);
 
 // The whole page around `content`; `live` null for a page written to a file.
 std::string page_around(const std::string& title, const std::string& content, const LivePage* live);

@@ -16,6 +16,9 @@ namespace tileview {
 // lets it run.
 inline constexpr const char* kLiveScriptPath = "/live.js";
 inline constexpr const char* kPageScriptPath = "/page.js";
+// The records' data, which the page's script fetches; its address carries
+// "?v=" and a digest of the data, so a stale copy is never reused.
+inline constexpr const char* kPageDataPath = "/data.json";
 
 // The style, and the script's address, at the end of <head>.
 std::string live_page_head();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string_view>
 
 #include "file_names.h"
@@ -293,8 +294,11 @@ Failure LiveState::show_document(const ViewDocument& document) {
             records[i].versions.push_back(version_text(drawn[path].digest));
         }
     }
+    std::string data = page_data(records);
+    const std::uint64_t data_digest[2] = {spread(std::hash<std::string>{}(data)), 0};
     content_ = page_content(document, records, sheet_path, "?v=" + version_text(drawn[sheet_path].digest), title_,
-                            kPageScriptPath);
+                            kPageScriptPath, std::string(kPageDataPath) + "?v=" + version_text(data_digest));
+    data_ = served("application/json", std::move(data));
     shown_ = std::move(shown);
     drawn_ = std::move(drawn);
     have_document_ = true;
@@ -341,6 +345,9 @@ void LiveState::publish() {
     snapshot->files["/"] = std::move(page);
     snapshot->files[kPageScriptPath] = page_script_;
     snapshot->files[kLiveScriptPath] = live_script_;
+    if (data_ != nullptr) {
+        snapshot->files[kPageDataPath] = data_;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         version_ = version;

@@ -87,8 +87,9 @@ private:
     bool converting_;
     bool have_document_ = false;
     std::vector<Shown> shown_;
-    std::map<std::string, Drawn> drawn_;  // by path
-    std::string content_;                 // the page below the live status
+    std::map<std::string, Drawn> drawn_;      // by path
+    std::string content_;                     // the page below the live status
+    std::shared_ptr<const ServedFile> data_;  // the records' data the page fetches
     std::string file_problem_;
     std::string file_problem_when_;
     ConverterReport conversion_;

@@ -26,10 +26,22 @@ using testkit::status_of;
 
 constexpr const char* kJob = "pic.bmp 0 0 32 16 scene\n";
 
-// The records' data of a served page.
+// The address of a served page's records' data, which names its version.
 std::string map_data(const std::string& page) {
-    std::size_t at = page.find("id=\"page-data\">");
-    return at == std::string::npos ? std::string() : page.substr(at, page.find("</script>", at) - at);
+    const std::string attribute = "id=\"records\" data-src=\"";
+    std::size_t at = page.find(attribute);
+    if (at == std::string::npos) {
+        return {};
+    }
+    at += attribute.size();
+    return page.substr(at, page.find('"', at) - at);
+}
+
+// The served page followed by the answer to the data it names, so a test
+// sees what the page lays out.
+std::string with_data(int port, const std::string& page) {
+    std::string address = map_data(page);
+    return address.empty() ? page : page + get(port, address);
 }
 
 // A folder with a converted job, served.
@@ -64,8 +76,14 @@ TEST(TileviewServe, ServesThePageAndItsPicturesFromMemory) {
     std::string page = get(served.port, "/");
     ASSERT_EQ(status_of(page), 200);
     EXPECT_TRUE(contains(page, "Content-Type: text/html; charset=utf-8"));
-    EXPECT_TRUE(contains(page, "\"name\":\"scene\""));
-    EXPECT_TRUE(contains(page, "\"picture\":\"/scene.png\""));
+    EXPECT_FALSE(contains(page, "\"name\":\"scene\"")) << "the records' data is an answer of its own";
+    ASSERT_EQ(map_data(page).rfind("/data.json?v=", 0), 0u) << page.substr(0, 3000);
+    std::string data = get(served.port, map_data(page));
+    ASSERT_EQ(status_of(data), 200);
+    EXPECT_TRUE(contains(data, "Content-Type: application/json"));
+    EXPECT_TRUE(contains(data, "X-Content-Type-Options: nosniff"));
+    EXPECT_TRUE(contains(data, "\"name\":\"scene\""));
+    EXPECT_TRUE(contains(data, "\"picture\":\"/scene.png\""));
     EXPECT_TRUE(contains(page, "<script src=\"/live.js\"></script>"));
     EXPECT_TRUE(contains(get(served.port, "/live.js"), "new EventSource('/events')"));
     EXPECT_TRUE(contains(get(served.port, "/page.js"), "IntersectionObserver"));
@@ -394,7 +412,7 @@ TEST(TileviewServe, AnnouncesEachStateAndShowsWhyAFileDoesNotRead) {
     }
     EXPECT_TRUE(contains(page, "<pre class=\"message\">output.txt:")) << page.substr(0, 3000);
     EXPECT_TRUE(contains(page, "below is the last state that read whole"));
-    EXPECT_TRUE(contains(page, "\"name\":\"scene\"")) << "the last good state is kept";
+    EXPECT_TRUE(contains(with_data(served.port, page), "\"name\":\"scene\"")) << "the last good state is kept";
     EXPECT_EQ(status_of(get(served.port, "/scene.png")), 200);
 
     served.dir.write("output.txt", good);
@@ -404,7 +422,7 @@ TEST(TileviewServe, AnnouncesEachStateAndShowsWhyAFileDoesNotRead) {
         page = get(served.port, "/");
     }
     EXPECT_FALSE(contains(page, "id=\"problem\""));
-    EXPECT_TRUE(contains(page, "\"name\":\"scene\""));
+    EXPECT_TRUE(contains(with_data(served.port, page), "\"name\":\"scene\""));
 }
 
 // The served page runs under a policy that allows only the server's own
@@ -417,11 +435,10 @@ TEST(TileviewServe, ThePageHoldsNoScriptOrHandlerOfItsOwn) {
     int scripts = 0;
     for (std::size_t at = page.find("<script"); at != std::string::npos; at = page.find("<script", at + 1)) {
         std::string tag = page.substr(at, page.find('>', at) - at);
-        EXPECT_TRUE(contains(tag, " src=\"/") || tag == "<script type=\"application/json\" id=\"page-data\"")
-            << tag;
+        EXPECT_TRUE(contains(tag, " src=\"/")) << tag;
         ++scripts;
     }
-    EXPECT_EQ(scripts, 3) << "the live script, the data and the page's script";
+    EXPECT_EQ(scripts, 2) << "the live script and the page's script";
     for (std::size_t at = page.find(" on"); at != std::string::npos; at = page.find(" on", at + 1)) {
         std::size_t end = at + 3;
         while (end < page.size() && page[end] >= 'a' && page[end] <= 'z') {
@@ -452,8 +469,8 @@ TEST(TileviewServe, ConvertConvertsOnceAtStart) {
     dir.write("tilejob.txt", kJob);
     testkit::ServedView view(dir, {"--convert"});
     ASSERT_NE(view.port(), 0) << view.error_text();
-    std::string page = page_once_it_holds(view.port(), "\"name\":\"scene\"");
-    EXPECT_TRUE(contains(page, "\"name\":\"scene\"")) << page.substr(0, 3000);
+    std::string page = page_once_it_holds(view.port(), "data-src=\"/data.json");
+    EXPECT_TRUE(contains(with_data(view.port(), page), "\"name\":\"scene\"")) << page.substr(0, 3000);
     EXPECT_TRUE(contains(page, "data-status=\"0\""));
     EXPECT_TRUE(dir.exists("output.txt"));
     EXPECT_EQ(view.interrupt(), 0);
