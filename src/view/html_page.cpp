@@ -88,7 +88,8 @@ constexpr std::int64_t kMostGridCells = 16384;
 // records starts as a few hundred boxes.
 constexpr int kRecordsABlock = 64;
 
-// The page's script. It lays out each record from the page's data when the
+// The page's script. It lays out each record from the page's data (written in the
+// page, or fetched from the address its records' box names) when the
 // record comes near the screen (the first screen at once, so the page shows
 // its top as soon as it is read) and builds each hover grid the same way or
 // when it gets focus. Until then a record is an empty box of about its size,
@@ -96,8 +97,10 @@ constexpr int kRecordsABlock = 64;
 // its pattern and, unless it is as-is, its orientation; the map word's
 // layout and the orientations' names are written into the script from the
 // constants of tileconv/. A live page calls start() again on each new state,
-// naming the records it had laid out, so they are laid out again at once and
-// the reader's place holds.
+// with the new data, naming the records it had laid out: those on or near
+// the screen are laid out again at once, those above it keep their height
+// as an empty box, so the reader's place holds while only what can be seen
+// is laid out.
 constexpr const char* kPageScript = R"(
 function add(parent,tag,cls,text){var e=document.createElement(tag);if(cls)e.className=cls;
 if(text!==undefined)e.textContent=text;parent.appendChild(e);return e;}
@@ -169,14 +172,15 @@ b.setAttribute('style','height:'+h+'px');f.appendChild(b);blocks.push(b);}
 box.appendChild(f);
 var y=box.getBoundingClientRect().top,end=2*innerHeight;
 blocks.forEach(function(b){
-if(keep){if(b.records.some(function(r){return keep[r.id];}))open(b).forEach(function(s){if(keep[s.id])fill(s);});return;}
+if(keep){if(b.records.some(function(r){return keep[r.id];}))open(b).forEach(function(s){var k=keep[s.id];
+if(k===true)fill(s);else if(k)s.setAttribute('style','box-sizing:border-box;height:'+k+'px');});return;}
 if(y>=end)return;open(b).forEach(function(s){if(y<end)fill(s);y+=estimate(s.record)+16;});});
 blocks.forEach(function(b){if(!b.opened)watch(b);});
 sections.forEach(function(s){if(!s.laidOut)watch(s);});
 document.querySelectorAll('.grid').forEach(function(g){if(!g.dataset.built)watch(g);});
 if(!keep)go();}
 function laidOut(){var ids={};sections.forEach(function(s){if(!s.laidOut)return;var r=s.getBoundingClientRect();
-if(r.bottom>-innerHeight&&r.top<2*innerHeight)ids[s.id]=true;});return ids;}
+if(r.bottom>-innerHeight&&r.top<2*innerHeight)ids[s.id]=true;else if(r.bottom<=-innerHeight)ids[s.id]=r.height;});return ids;}
 document.addEventListener('focusin',function(e){var g=e.target.querySelector&&e.target.querySelector('.grid');if(g)build(g);});
 window.addEventListener('hashchange',go);
 window.tileviewPage={start:start,laidOut:laidOut};

@@ -20,27 +20,24 @@ html.gone body::before{content:"tileview no longer answers: the page shows the l
 // status and the sections below the records) and the records' data it names,
 // and only then puts the new body in place of this one, so nothing blanks
 // meanwhile. The page's script lays out again only the records that were on
-// or near the screen, and the first record seen stays where it was, so the
-// reader stays where they had scrolled to. One fetch at a time: a version
+// or near the screen, keeping the height of those above it, so the reader
+// stays where they had scrolled to. One fetch at a time: a version
 // announced meanwhile is fetched after it.
 constexpr const char* kLiveScript = R"((function(){
 'use strict';
 var root=document.documentElement,busy=false,again=false;
 function times(){document.querySelectorAll('time[datetime]').forEach(function(t){var d=new Date(t.dateTime);if(!isNaN(d))t.textContent=d.toLocaleTimeString();});}
-function anchor(){var all=document.querySelectorAll('section.record');for(var i=0;i<all.length;i++){var r=all[i].getBoundingClientRect();
-if(r.bottom>0&&r.height>0)return {id:all[i].id,top:r.top};}return null;}
 function swap(){
 if(busy){again=true;return;}busy=true;var next;
 fetch('/',{cache:'no-store'}).then(function(r){return r.text();}).then(function(text){
 next=new DOMParser().parseFromString(text,'text/html');var box=next.getElementById('records');
 return box&&box.dataset.src?fetch(box.dataset.src).then(function(r){return r.json();}):null;}).then(function(data){
-var x=window.scrollX,y=window.scrollY,page=window.tileviewPage,keep=page?page.laidOut():null,at=anchor();
+var x=window.scrollX,y=window.scrollY,page=window.tileviewPage,keep=page?page.laidOut():null;
 document.body.replaceWith(document.adoptNode(next.body));
 root.dataset.version=next.documentElement.dataset.version;
 if(page)page.start(keep,data);
 else document.body.querySelectorAll('script[src]').forEach(function(old){var s=document.createElement('script');s.src=old.src;old.replaceWith(s);});
 times();window.scrollTo(x,y);
-var e=at&&document.getElementById(at.id);if(e&&e.record)window.scrollBy(0,e.getBoundingClientRect().top-at.top);
 }).catch(function(){}).then(function(){busy=false;if(again){again=false;swap();}});}
 document.addEventListener('DOMContentLoaded',times);
 if(!window.EventSource)return;
