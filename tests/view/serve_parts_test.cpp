@@ -140,9 +140,9 @@ TEST(ServeParts, OnlyTheSquaresThatChangedAreDrawnAgain) {
         EXPECT_EQ(after->files.at(path) != before->files.at(path), changed) << path;
     }
     EXPECT_EQ(after->files.at("/patterns.png"), before->files.at("/patterns.png"));
-    // The page names each square with its own version: the changed one's only.
-    const std::string& page = after->files.at("/")->bytes;
-    const std::string& old_page = before->files.at("/")->bytes;
+    // The page's data names each square with its own version: the changed one's only.
+    const std::string& page = after->files.at("/data.json")->bytes;
+    const std::string& old_page = before->files.at("/data.json")->bytes;
     auto versions = [](const std::string& text) {
         std::size_t at = text.find("\"versions\":\"") + 12;
         return text.substr(at, text.find('"', at) - at);
