@@ -115,12 +115,12 @@ class Chromium:
         self.events = []
         targets = self.call("Target.getTargets")["targetInfos"]
         page = [t for t in targets if t["type"] == "page"][0]
-        self.session = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
-        self.call("Page.enable", session=True)
-        self.call("Network.enable", session=True)
-        self.call("Network.setCacheDisabled", session=True, cacheDisabled=False)
+        self.tab_id = self.call("Target.attachToTarget", targetId=page["targetId"], flatten=True)["sessionId"]
+        self.call("Page.enable", in_tab=True)
+        self.call("Network.enable", in_tab=True)
+        self.call("Network.setCacheDisabled", in_tab=True, cacheDisabled=False)
         if not compress:
-            self.call("Network.setExtraHTTPHeaders", session=True, headers={"Accept-Encoding": "identity"})
+            self.call("Network.setExtraHTTPHeaders", in_tab=True, headers={"Accept-Encoding": "identity"})
 
     @staticmethod
     def pipe_ends(reading, writing):
@@ -129,11 +129,11 @@ class Chromium:
         os.dup2(reading, 3)
         os.dup2(writing, 4)
 
-    def send(self, method, session, params):
+    def send(self, method, in_tab, params):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params}
-        if session:
-            message["sessionId"] = self.session
+        if in_tab:
+            message["sessionId"] = self.tab_id
         os.write(self.to_chrome, json.dumps(message).encode() + b"\0")
         return self.next_id
 
@@ -146,8 +146,8 @@ class Chromium:
         message, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(message)
 
-    def call(self, method, session=False, **params):
-        wanted = self.send(method, session, params)
+    def call(self, method, in_tab=False, **params):
+        wanted = self.send(method, in_tab, params)
         while True:
             message = self.read()
             if message.get("id") == wanted:
@@ -157,7 +157,7 @@ class Chromium:
             self.events.append(message)
 
     def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", session=True, expression=expression, awaitPromise=True,
+        result = self.call("Runtime.evaluate", in_tab=True, expression=expression, awaitPromise=True,
                            returnByValue=True)
         return result.get("result", {}).get("value")
 
@@ -194,7 +194,7 @@ def measure(tileview, chromium, folder, rounds, compress):
             browser = Chromium(chromium, profile, compress)
             try:
                 start = time.perf_counter()
-                browser.call("Page.navigate", session=True, url="http://127.0.0.1:%d/" % port)
+                browser.call("Page.navigate", in_tab=True, url="http://127.0.0.1:%d/" % port)
                 loads.append(browser.wait_for(DRAWN) - start)
                 for name in ("changed.txt", "original.txt"):
                     before = version(browser)
