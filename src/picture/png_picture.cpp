@@ -218,17 +218,15 @@ Reason png_window_refusal(const PictureFile& file, const PngHeader& header, cons
     return png_exceeds_file(header, file.size) ? Reason::kCutShort : Reason::kNone;
 }
 
-// Where the window spans the picture's width, 8-bit rows are decoded
-// straight into it.
-Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
-                            std::uint8_t* pixels) {
-    std::unique_ptr<ChunkFeed> feed;
-    Context ctx;
+// Opens the file again for decoding row by row in `format`, checking that it
+// is still the file the header was read from.
+Reason start_row_decoding(const PictureFile& file, const PngHeader& header, int format,
+                          std::unique_ptr<ChunkFeed>& feed, Context& ctx) {
     Reason reason = open_decoder(file, feed, ctx);
     if (reason != Reason::kNone) {
         return reason;
     }
-    int error = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_DECODE_PROGRESSIVE);
+    int error = spng_decode_image(ctx.get(), nullptr, 0, format, SPNG_DECODE_PROGRESSIVE);
     if (error != SPNG_OK) {
         return reason_for(error, *feed);
     }
@@ -242,6 +240,20 @@ Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, co
         (ihdr.interlace_method != SPNG_INTERLACE_NONE) != header.interlaced) {
         return Reason::kBroken;  // not the file the header came from
     }
+    return Reason::kNone;
+}
+
+// Where the window spans the picture's width, 8-bit rows are decoded
+// straight into it.
+Reason decode_png_rows_into(const PictureFile& file, const PngHeader& header, const PictureWindow& window,
+                            std::uint8_t* pixels) {
+    std::unique_ptr<ChunkFeed> feed;
+    Context ctx;
+    Reason reason = start_row_decoding(file, header, SPNG_FMT_PNG, feed, ctx);
+    if (reason != Reason::kNone) {
+        return reason;
+    }
+    int error = SPNG_OK;
     std::vector<std::uint8_t> line(static_cast<std::size_t>(bytes_per_row(header.width, header.bit_depth)));
     bool rows_straight_in = header.bit_depth == 8 && !header.interlaced && window.first_column == 0 &&
                             window.columns == header.width;
@@ -359,24 +371,11 @@ Reason index_png_picture(const PictureFile& file, const PngHeader& header, std::
                          ColourIndex& index) {
     std::unique_ptr<ChunkFeed> feed;
     Context ctx;
-    Reason reason = open_decoder(file, feed, ctx);
+    Reason reason = start_row_decoding(file, header, SPNG_FMT_RAW, feed, ctx);
     if (reason != Reason::kNone) {
         return reason;
     }
-    int error = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RAW, SPNG_DECODE_PROGRESSIVE);
-    if (error != SPNG_OK) {
-        return reason_for(error, *feed);
-    }
-    spng_ihdr ihdr{};
-    error = spng_get_ihdr(ctx.get(), &ihdr);
-    if (error != SPNG_OK) {
-        return reason_for(error, *feed);
-    }
-    if (ihdr.width != header.width || ihdr.height != header.height || ihdr.bit_depth != header.bit_depth ||
-        ihdr.color_type != header.colour_type ||
-        (ihdr.interlace_method != SPNG_INTERLACE_NONE) != header.interlaced) {
-        return Reason::kBroken;  // not the file the header came from
-    }
+    int error = SPNG_OK;
     TrueColourLine form;
     form.colour_type = header.colour_type;
     form.bit_depth = header.bit_depth;
